@@ -1,0 +1,118 @@
+// The record manager call.  Every data file of the package is reached
+// through this one entry point; the file layer (data/file_table.h) and the
+// creation of sort files are its only callers in the report code.
+//
+// Each data file is one SQLite database at the file's path (no extension).
+// Many processes may use one file at a time; see docs/architecture.md.
+#pragma once
+
+#include <cstdint>
+
+namespace zt {
+
+// Size of the position block the caller keeps per open file.
+inline constexpr int kPosBlockSize = 128;
+// Size of the key buffer the caller passes (the key length given is 255).
+inline constexpr int kKeyBufferSize = 255;
+// Longest path the record manager accepts (status 11 beyond it).
+inline constexpr int kMaxPathLength = 255;
+
+// Operation codes.
+enum BtrvOp : int {
+  kOpOpen = 0,
+  kOpClose = 1,
+  kOpInsert = 2,
+  kOpUpdate = 3,
+  kOpDelete = 4,
+  kOpGetEqual = 5,
+  kOpGetNext = 6,
+  kOpGetPrevious = 7,
+  kOpGetGreater = 8,
+  kOpGetGreaterOrEqual = 9,
+  kOpGetLess = 10,
+  kOpGetLessOrEqual = 11,
+  kOpGetFirst = 12,
+  kOpGetLast = 13,
+  kOpCreate = 14,
+  kOpStat = 15,
+  kOpGetPosition = 22,
+  kOpGetDirect = 23,
+  kOpStepNext = 24,
+  kOpReset = 28,
+  kOpStepFirst = 33,
+  kOpKeyOnlyBias = 50,    // added to a Get operation: key only, no record
+  kOpNoWaitBias = 200,    // added to Open: answer 85 at once when locked
+};
+
+// Open modes (the key number of Open).
+enum BtrvOpenMode : int {
+  kModeNormal = 0,
+  kModeAccelerated = -1,
+  kModeReadOnly = -2,
+  kModeExclusive = -4,
+};
+
+// Status codes.
+enum BtrvStatus : int {
+  kStatusOk = 0,
+  kStatusInvalidOperation = 1,
+  kStatusIoError = 2,
+  kStatusFileNotOpen = 3,
+  kStatusKeyNotFound = 4,
+  kStatusDuplicateKey = 5,
+  kStatusInvalidKeyNumber = 6,
+  kStatusInvalidPositioning = 8,
+  kStatusEndOfFile = 9,
+  kStatusInvalidFileName = 11,
+  kStatusFileNotFound = 12,
+  kStatusInactive = 20,
+  kStatusDataBufferTooShort = 22,
+  kStatusInvalidKeyLength = 29,
+  kStatusNotRecordManagerFile = 30,
+  kStatusAccessDenied = 46,
+  kStatusFileExists = 59,
+  kStatusRecordInUse = 84,
+  kStatusFileInUse = 85,
+};
+
+// Segment flags of the Create specification.
+enum SegmentFlag : uint16_t {
+  kSegDuplicates = 0x0001,
+  kSegModifiable = 0x0002,
+  kSegBinary = 0x0004,
+  kSegNullAll = 0x0008,     // not indexed when every segment equals its null value
+  kSegMoreSegments = 0x0010,
+  kSegAltCollate = 0x0020,
+  kSegDescending = 0x0040,
+  kSegExtendedType = 0x0100,
+  kSegNullAny = 0x0200,     // not indexed when any segment so flagged is null
+  kSegCaseInsensitive = 0x0400,
+};
+
+// Extended key types.
+enum ExtendedType : uint8_t {
+  kTypeString = 0,
+  kTypeInteger = 1,
+  kTypeDate = 3,
+  kTypeZString = 11,
+  kTypeUnsignedBinary = 14,
+};
+
+// Layout of the Create specification in the data buffer.
+inline constexpr int kSpecFileBlockSize = 16;
+inline constexpr int kSpecSegmentBlockSize = 16;
+inline constexpr uint8_t kAltSequenceMark = 0xAC;
+inline constexpr int kAltSequenceSize = 1 + 8 + 256;
+
+// The record manager call.
+//   op        operation code (plus the key-only or no-wait bias)
+//   pos_blk   the caller's 128-byte position block of the open file
+//   data_buf  record (or Create specification, or Stat answer)
+//   data_len  in: size of data_buf; out: bytes returned
+//   key_buf   key value (rewritten with the key found); path for Open/Create
+//   key_num   key number, or the open mode for Open
+// Returns the status (0 for success).
+int BTRV(int op, void* pos_blk, void* data_buf, uint16_t* data_len,
+         void* key_buf, int key_num);
+
+}  // namespace zt

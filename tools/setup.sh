@@ -1,0 +1,18 @@
+#!/bin/sh
+# Installs the Debian packages that the build and the tests need, when missing.
+# As root it runs apt-get; otherwise it prints the command and stops.
+set -e
+need=""
+for pkg in cmake g++ make pkg-config libsqlite3-dev libncurses-dev libgtest-dev tmux clang; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need="$need $pkg"
+done
+[ -z "$need" ] && exit 0
+if [ "$(id -u)" -eq 0 ]; then
+  echo "Installing:$need"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $need
+else
+  echo "Missing packages:$need"
+  echo "Run: sudo apt-get install -y$need"
+  exit 1
+fi
