@@ -109,7 +109,9 @@ inline constexpr int kAltSequenceSize = 1 + 8 + 256;
 //   pos_blk   the caller's 128-byte position block of the open file
 //   data_buf  record (or Create specification, or Stat answer)
 //   data_len  in: size of data_buf; out: bytes returned
-//   key_buf   key value (rewritten with the key found); path for Open/Create
+//   key_buf   key value (rewritten with the key found, exactly the key's
+//             length in bytes: callers pass buffers as long as the key);
+//             path (NUL-terminated) for Open/Create
 //   key_num   key number, or the open mode for Open
 // Returns the status (0 for success).
 int BTRV(int op, void* pos_blk, void* data_buf, uint16_t* data_len,

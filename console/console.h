@@ -1,0 +1,23 @@
+// Start and end of the console for a program run.
+//
+// With ZTKEYS set the keys come from the key script and nothing is drawn on
+// a terminal (ZTSCREEN receives the screen at every wait and at exit);
+// otherwise the terminal is used and left as it was found on every way out
+// (normal end, exit status 1, SIGINT, SIGTERM, SIGHUP).
+#pragma once
+
+namespace zt {
+
+// Opens the console backend.  Returns 0, or 1 after a clear message on
+// standard error when there is no usable terminal (none, or smaller than
+// 80 x 25) and no key script.
+int console_start();
+
+// Writes the final screen (test interface), restores the terminal.  Safe to
+// call more than once.
+void console_end();
+
+// Ends the console and the process with the exit status.
+[[noreturn]] void program_exit(int status);
+
+}  // namespace zt

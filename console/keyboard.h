@@ -1,0 +1,64 @@
+// Keys, masked fields and yes/no answers.  F3 is QUIT everywhere; every
+// routine hands it back as a distinct result.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace zt {
+
+// Key codes: a character key gives its character, other keys 700h plus the
+// keyboard scan code.
+enum KeyCode : int {
+  kKeyBackspace = 0x08,
+  kKeyTab = 0x09,
+  kKeyEnter = 0x0D,
+  kKeyEsc = 0x1B,
+  kKeyF5Delivered = 0x7F,
+  kKeyAfterHelp = 0x71B,  // what the caller sees after the help program
+  kKeyF1 = 0x73B,
+  kKeyF2 = 0x73C,
+  kKeyQuit = 0x73D,  // F3
+  kKeyF4 = 0x73E,
+  kKeyF5 = 0x73F,
+  kKeyF6 = 0x740,
+  kKeyF7 = 0x741,
+  kKeyF8 = 0x742,
+  kKeyF9 = 0x743,
+  kKeyF10 = 0x744,
+  kKeyHome = 0x747,
+  kKeyUp = 0x748,
+  kKeyPgUp = 0x749,
+  kKeyLeft = 0x74B,
+  kKeyRight = 0x74D,
+  kKeyEnd = 0x74F,
+  kKeyDown = 0x750,
+  kKeyPgDn = 0x751,
+  kKeyDel = 0x753,
+};
+
+// The next key code; waits for a key.  F5 comes as 7Fh; Esc runs the help
+// program and then gives 71Bh.
+int get_key();
+// Like get_key, keeping the clock on row 0 current while waiting.
+int wait_key();
+// True when a key is waiting (typed ahead); does not take it.
+bool key_waiting();
+
+// Edits a field of `max_len` (1-3) characters shown as dots at the cursor.
+// `buffer` has room for max_len + 1.  Returns the number of characters
+// entered (the text is terminated), or -1 for QUIT.
+int edit_field(char* buffer, int max_len);
+
+// Edits a date over the mask (normally "00/00/00") at the cursor.  Returns
+// the packed date, 0 for no valid date, or -1 for QUIT.
+int32_t edit_date(std::string_view mask);
+
+// Yes/no without echo: 1 for Y/y, -1 for QUIT; strict: 0 for N/n and other
+// keys ignored; not strict: 0 for any other key.
+int ask_yes_no(int strict);
+
+// Keyboard mode from the workstation file (no effect on this platform).
+void set_enhanced_keyboard(bool enhanced);
+
+}  // namespace zt

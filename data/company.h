@@ -1,0 +1,36 @@
+// The firm's locations and the workstation's settings.
+//
+// The location record and the workstation data share one 680-byte area:
+// the workstation file is read into it, then a location record over its
+// first 279 bytes, so that it holds the current location followed by the
+// workstation's printer list and keyboard flag.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zt {
+
+inline constexpr int kMaxLocations = 25;
+
+// Number of locations of the firm (records of the location file, at most
+// 25); set by read_company_info.
+extern int location_count;
+
+// The shared area (680 bytes).
+uint8_t* company_area();
+
+// Path of this workstation's file: info_dir + "/info." + ZTUSER as three
+// digits ("/info.000" when ZTUSER is unset).
+std::string workstation_path();
+
+// Loads the workstation file and the first location.  0, or -1 after the
+// operator has seen the failure.
+int read_company_info();
+
+// Reads the location with this index (location number - 1) into the area.
+// 0 when it is there, 1 otherwise.  A negative index reads |index| and
+// reports nothing when it is missing.
+int get_location(int index);
+
+}  // namespace zt

@@ -1,0 +1,87 @@
+// The table of the package's 19 data files and the small file layer that
+// every record manager call of the report code goes through.
+//
+// Paths are a data directory (ZTREST, ZTDATA, ZTSURV, ZTARPT, ZTXTRA,
+// ZTINFO; default "/zt") followed directly by the file's name ("/zt1").
+// Each call of the file layer leaves its status in `btrv_errno`.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/recmgr/btrv.h"
+
+namespace zt {
+
+inline constexpr int kFileCount = 19;
+inline constexpr int kPathSize = kMaxPathLength + 1;
+inline constexpr int kMaxSortSegments = 24;
+inline constexpr int kSharedBufferSize = 421;
+
+// Indexes of the file table.
+enum FileIndex : int {
+  kFileZt1 = 0, kFileZt2 = 1, kFileSur = 2, kFileAr = 3, kFileFd = 4,
+  kFileClrgy = 5, kFileDocs = 6, kFileCemt = 7, kFileHosp = 8, kFileTodo = 9,
+  kFileFolders = 10, kFileInfo = 11, kFilePnrec = 12, kFilePn = 13,
+  kFilePnFnce = 14, kFileTw = 15, kFileGroup = 16, kFileVendor = 17,
+  kFileStatus = 18,
+};
+
+// A key segment of a file entry, as the Create specification takes it.
+struct KeySegment {
+  uint16_t position;  // 1-based
+  uint16_t length;
+  uint16_t flags;     // SegmentFlag bits
+  uint8_t ext_type;   // ExtendedType
+};
+
+// One open (or openable) data file.
+struct FileEntry {
+  char path[kPathSize];   // NUL-terminated
+  uint16_t rec_len;       // data length passed in and out on every call
+  uint16_t buf_size;      // capacity of rec_buf
+  uint16_t key_count;
+  uint16_t file_flags;
+  uint16_t segment_count;
+  uint8_t pos_blk[kPosBlockSize];
+  uint8_t* rec_buf;       // record buffer: reads fill it, inserts take it
+  KeySegment segments[kMaxSortSegments];  // sort files only
+};
+
+// The file table; slots are empty (nullptr) outside open_files/close_files.
+extern FileEntry* _file[kFileCount];
+// Status of the last call of the file layer.
+extern int16_t btrv_errno;
+
+// The data directories as the environment gives them.
+std::string rest_dir();
+std::string data_dir();
+std::string surv_dir();
+std::string arpt_dir();
+std::string xtra_dir();
+std::string info_dir();
+
+// Sets `entry->path` to dir + name.  Returns false (path left empty) when it
+// would exceed the path limit; the caller reports the open failure.
+bool set_entry_path(FileEntry* entry, const std::string& dir, const char* name);
+
+// File layer.  Each returns the status and stores it in btrv_errno, but for
+// bt_getpos, which returns the 4-byte position or 0 when the call fails.
+int bt_open(FileEntry* entry, int mode);
+int bt_close(FileEntry* entry);
+int bt_get(FileEntry* entry, void* key, int op, int key_num);
+int bt_insert(FileEntry* entry, void* key, int key_num);
+int bt_delete(FileEntry* entry, int key_num);
+uint32_t bt_getpos(FileEntry* entry);
+int bt_getdirect(FileEntry* entry, void* key, uint32_t position, int key_num);
+int bt_reset();
+
+// Builds the table and opens "/zt1" and "/zt2" with the mode.  Returns 0, or
+// 1 after the operator has seen the failure (everything closed again).
+int open_files(int mode);
+// Closes every entry (reporting failures other than 3 and 20), frees the
+// table, resets the record manager.  Safe after a failed open_files and
+// twice in a row.
+void close_files();
+
+}  // namespace zt
