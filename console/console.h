@@ -13,6 +13,12 @@ namespace zt {
 // 80 x 25) and no key script.
 int console_start();
 
+// In-process tests: starts the script backend with the key script text
+// itself (same token syntax as a ZTKEYS file) and the clock fixed at
+// `clock` ("YYYY-MM-DD HH:MM").  No screen file is written.  May be called
+// again to start afresh (screen, stacks, clock and keys reset).
+int console_start_with_keys(const char* script, const char* clock = "1995-06-15 10:05");
+
 // Writes the final screen (test interface), restores the terminal.  Safe to
 // call more than once.
 void console_end();
