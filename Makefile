@@ -1,9 +1,20 @@
 # Top-level driver: CMake does the building, this file names the tasks.
-BUILD   ?= build
-JOBS    ?= $(shell nproc)
-CMAKE_FLAGS ?=
+#   make test   builds everything and runs the whole suite: first with g++,
+#               then again with clang++ under AddressSanitizer and
+#               UndefinedBehaviorSanitizer, then each fuzz target briefly.
+#   make demo   builds, writes a demo firm under demo/ and runs pnsales.
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+JOBS       ?= $(shell nproc)
+FUZZ_SECONDS    ?= 30
+FUZZ_CI_SECONDS ?= 20
+# Warnings are errors in CI.
+ifeq ($(CI),true)
+WERROR := -DZT_WERROR=ON
+endif
 
-.PHONY: all setup build test demo bench fuzz clean
+.PHONY: all setup build test test-plain test-asan fuzz fuzz-ci demo bench clean
 
 all: build
 
@@ -12,14 +23,34 @@ setup:
 	@sh tools/setup.sh
 
 build: setup
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	cmake -S . -B $(BUILD) $(WERROR) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+test: test-plain test-asan fuzz-ci
+
+test-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+test-asan: setup
+	CC=clang CXX=clang++ cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZT_SANITIZE=ON $(WERROR) >/dev/null
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+fuzz-build: setup
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZT_SANITIZE=ON -DZT_FUZZ=ON $(WERROR) >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+
+# Every fuzz target for FUZZ_SECONDS seconds (CI: FUZZ_CI_SECONDS).
+fuzz: fuzz-build
+	sh tools/run_fuzz.sh $(FUZZ_BUILD)/fuzzbin $(FUZZ_SECONDS)
+
+fuzz-ci: fuzz-build
+	sh tools/run_fuzz.sh $(FUZZ_BUILD)/fuzzbin $(FUZZ_CI_SECONDS)
+
 bench: setup
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target benches
 	sh tools/run_benches.sh $(BUILD)/benchbin
 
@@ -27,4 +58,4 @@ demo: build
 	sh tools/demo.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

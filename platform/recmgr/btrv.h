@@ -67,8 +67,13 @@ enum BtrvStatus : int {
   kStatusFileNotFound = 12,
   kStatusInactive = 20,
   kStatusDataBufferTooShort = 22,
+  kStatusCreateIoError = 25,
+  kStatusInvalidKeyCount = 26,
+  kStatusInvalidKeyPosition = 27,
+  kStatusInvalidRecordLength = 28,
   kStatusInvalidKeyLength = 29,
   kStatusNotRecordManagerFile = 30,
+  kStatusInvalidRecordAddress = 43,  // Get Direct on a position that holds no record
   kStatusAccessDenied = 46,
   kStatusFileExists = 59,
   kStatusRecordInUse = 84,

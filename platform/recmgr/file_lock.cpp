@@ -1,0 +1,88 @@
+#include "platform/recmgr/file_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "platform/recmgr/btrv.h"
+
+namespace zt {
+
+namespace {
+
+struct InodeUse {
+  int holders = 0;
+  std::vector<int> idle_fds;  // unlocked descriptors waiting to be closed
+};
+
+std::map<std::pair<unsigned long long, unsigned long long>, InodeUse>& Inodes() {
+  static auto* inodes = new std::map<std::pair<unsigned long long, unsigned long long>, InodeUse>;
+  return *inodes;
+}
+
+// Closes `fd` now when no holder is left on the inode, else keeps it idle.
+void RetireFd(unsigned long long dev, unsigned long long ino, int fd) {
+  auto it = Inodes().find({dev, ino});
+  if (it == Inodes().end() || it->second.holders == 0) {
+    if (it != Inodes().end()) {
+      for (int idle : it->second.idle_fds) close(idle);
+      Inodes().erase(it);
+    }
+    close(fd);
+    return;
+  }
+  it->second.idle_fds.push_back(fd);
+}
+
+long long NowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+int FileLock::Acquire(const std::string& path, bool exclusive, int wait_ms) {
+  Release();
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? kStatusFileNotFound : kStatusIoError;
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    close(fd);  // nothing known about the inode: no lock of ours can be on it
+    return kStatusIoError;
+  }
+  unsigned long long dev = st.st_dev, ino = st.st_ino;
+  long long deadline = NowMs() + wait_ms;
+  for (;;) {
+    if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) break;
+    int err = errno;
+    if ((err != EWOULDBLOCK && err != EINTR) || NowMs() >= deadline) {
+      RetireFd(dev, ino, fd);
+      return err == EWOULDBLOCK ? kStatusFileInUse : kStatusIoError;
+    }
+    usleep(10000);
+  }
+  Inodes()[{dev, ino}].holders++;
+  fd_ = fd;
+  dev_ = dev;
+  ino_ = ino;
+  return kStatusOk;
+}
+
+void FileLock::Release() {
+  if (fd_ < 0) return;
+  flock(fd_, LOCK_UN);
+  auto it = Inodes().find({dev_, ino_});
+  if (it != Inodes().end() && it->second.holders > 0) it->second.holders--;
+  RetireFd(dev_, ino_, fd_);
+  fd_ = -1;
+}
+
+}  // namespace zt

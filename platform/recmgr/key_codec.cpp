@@ -1,0 +1,108 @@
+#include "platform/recmgr/key_codec.h"
+
+#include <cstring>
+
+#include "platform/recmgr/btrv.h"
+
+namespace zt {
+
+namespace {
+
+enum class SegmentKind { kString, kZString, kSigned, kUnsigned, kDate };
+
+SegmentKind KindOf(const KeySegment& seg) {
+  if (seg.flags & kSegExtendedType) {
+    switch (seg.type) {
+      case kTypeInteger: return SegmentKind::kSigned;
+      case kTypeDate: return seg.length == 4 ? SegmentKind::kDate : SegmentKind::kUnsigned;
+      case kTypeZString: return SegmentKind::kZString;
+      case kTypeUnsignedBinary: return SegmentKind::kUnsigned;
+      default: return SegmentKind::kString;
+    }
+  }
+  return (seg.flags & kSegBinary) ? SegmentKind::kUnsigned : SegmentKind::kString;
+}
+
+uint8_t FoldCase(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
+
+// Appends the ordered form of one segment; always seg.length bytes, so that
+// the segments of a key never run into one another.
+void EncodeSegment(const FileSpec& spec, const KeySegment& seg, const uint8_t* in, std::string* out) {
+  size_t start = out->size();
+  size_t n = seg.length;
+  switch (KindOf(seg)) {
+    case SegmentKind::kSigned:  // little-endian two's complement: reverse, flip the sign bit
+      for (size_t i = 0; i < n; ++i) out->push_back(static_cast<char>(in[n - 1 - i]));
+      (*out)[start] = static_cast<char>((*out)[start] ^ 0x80);
+      break;
+    case SegmentKind::kUnsigned:
+      for (size_t i = 0; i < n; ++i) out->push_back(static_cast<char>(in[n - 1 - i]));
+      break;
+    case SegmentKind::kDate:  // day, month, year (u16 LE) -> year BE, month, day
+      out->push_back(static_cast<char>(in[3]));
+      out->push_back(static_cast<char>(in[2]));
+      out->push_back(static_cast<char>(in[1]));
+      out->push_back(static_cast<char>(in[0]));
+      break;
+    case SegmentKind::kZString:
+    case SegmentKind::kString: {
+      bool zstring = KindOf(seg) == SegmentKind::kZString;
+      bool alt = (seg.flags & kSegAltCollate) && spec.has_alt_sequence;
+      bool fold = (seg.flags & kSegCaseInsensitive) != 0;
+      bool ended = false;
+      for (size_t i = 0; i < n; ++i) {
+        uint8_t c = in[i];
+        if (zstring && c == 0) ended = true;
+        if (ended) c = 0;
+        else if (alt) c = spec.alt_table[c];
+        else if (fold) c = FoldCase(c);
+        out->push_back(static_cast<char>(c));
+      }
+      break;
+    }
+  }
+  if (seg.flags & kSegDescending) {
+    for (size_t i = start; i < out->size(); ++i) (*out)[i] = static_cast<char>(~(*out)[i]);
+  }
+}
+
+}  // namespace
+
+std::string ExtractKey(const FileSpec&, const KeyDef& key, const uint8_t* record) {
+  std::string out;
+  out.reserve(key.length);
+  for (const KeySegment& seg : key.segments)
+    out.append(reinterpret_cast<const char*>(record) + seg.position - 1, seg.length);
+  return out;
+}
+
+std::string EncodeKey(const FileSpec& spec, const KeyDef& key, const uint8_t* stored) {
+  std::string out;
+  out.reserve(key.length);
+  for (const KeySegment& seg : key.segments) {
+    EncodeSegment(spec, seg, stored, &out);
+    stored += seg.length;
+  }
+  return out;
+}
+
+bool IsNullKey(const KeyDef& key, const uint8_t* stored) {
+  if (!key.null_all && !key.null_any) return false;
+  bool all_null = true;
+  bool any_null = false;
+  for (const KeySegment& seg : key.segments) {
+    bool is_null = true;
+    for (size_t i = 0; i < seg.length; ++i) {
+      if (stored[i] != seg.null_value) {
+        is_null = false;
+        break;
+      }
+    }
+    stored += seg.length;
+    if ((seg.flags & kSegNullAll) && !is_null) all_null = false;
+    if ((seg.flags & kSegNullAny) && is_null) any_null = true;
+  }
+  return (key.null_all && all_null) || (key.null_any && any_null);
+}
+
+}  // namespace zt

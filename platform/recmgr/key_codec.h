@@ -1,0 +1,30 @@
+// Keys of a record in two forms:
+//   - the stored form, the segments' bytes taken from the record one after
+//     the other, which is what the caller sees in the key buffer;
+//   - the ordered form, bytes whose plain unsigned comparison (memcmp, then
+//     length) gives exactly the key order: integers by value, dates by year,
+//     month and day, strings through the alternate collating sequence or
+//     without regard to case, descending segments reversed.
+// The storage engine only ever compares ordered forms.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/recmgr/file_spec.h"
+
+namespace zt {
+
+// The stored form of `key` taken from `record` (which holds at least the
+// file's record length).
+std::string ExtractKey(const FileSpec& spec, const KeyDef& key, const uint8_t* record);
+
+// The ordered form of a key given in its stored form (`stored` holds
+// key.length bytes).
+std::string EncodeKey(const FileSpec& spec, const KeyDef& key, const uint8_t* stored);
+
+// True when the record stays out of the key's index: every segment flagged
+// kSegNullAll holds its null value, or any segment flagged kSegNullAny does.
+bool IsNullKey(const KeyDef& key, const uint8_t* stored);
+
+}  // namespace zt

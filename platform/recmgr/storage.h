@@ -1,0 +1,95 @@
+// The storage engine under the record manager's operations.  It keeps the
+// records of one data file with a stable 32-bit position each (never 0) and,
+// per key, an index of (ordered key, position) pairs sorted by plain byte
+// comparison of the ordered key and then by position, so that duplicates
+// come back in the order they were stored.  The operations (btrv.cpp) do
+// everything else: key forms, current record, statuses of the caller.
+//
+// Every call answers a record manager status: 0, 2 (I/O error or damaged
+// file), 5 (duplicate on a unique key), 9 (no record in that direction),
+// 43 (no record at that position), 84 (the file stayed locked by another
+// writer).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/recmgr/file_spec.h"
+
+namespace zt {
+
+// Where a seek starts and which way it then runs.
+enum class SeekMode {
+  kFirst,         // forward from the beginning
+  kLast,          // backward from the end
+  kAtOrAfter,     // forward, first entry with key >= the given key
+  kAfter,         // forward, first entry with key > the given key
+  kAtOrBefore,    // backward, last entry with key <= the given key
+  kBefore,        // backward, last entry with key < the given key
+  kAfterEntry,    // forward, first entry after (key, position)
+  kBeforeEntry,   // backward, last entry before (key, position)
+};
+
+// Key number that stands for the records in position order.
+inline constexpr int kPhysicalOrder = -1;
+
+// One entry found.  The views stay valid until the next call on the file.
+struct FoundEntry {
+  uint32_t position = 0;
+  std::string_view ordered_key;  // empty in position order
+  std::string_view record;
+};
+
+// The ordered keys of one record, one per key; nullopt keeps it out of that
+// key's index (a null key).
+using OrderedKeys = std::vector<std::optional<std::string>>;
+
+class StoredFile {
+ public:
+  virtual ~StoredFile() = default;
+
+  // The specification the file was created with.
+  virtual const FileSpec& spec() const = 0;
+
+  // Positions on `key` (or kPhysicalOrder) and returns the entry found.
+  // `ordered_key` and `position` are used by the modes that need them.
+  // A kAfterEntry / kBeforeEntry seek from the entry the previous seek
+  // returned, with nothing written in between, is the scan's common case
+  // and must be cheap.
+  virtual int Seek(int key, SeekMode mode, std::string_view ordered_key, uint32_t position,
+                   FoundEntry* found) = 0;
+  // Reads the record at `position` (43 when there is none).
+  virtual int Read(uint32_t position, FoundEntry* found) = 0;
+
+  virtual int Insert(std::string_view record, const OrderedKeys& keys, uint32_t* position) = 0;
+  // `old_keys` are the ordered keys of the record as it stands.
+  virtual int Update(uint32_t position, const OrderedKeys& old_keys, std::string_view record,
+                     const OrderedKeys& keys) = 0;
+  virtual int Delete(uint32_t position, const OrderedKeys& old_keys) = 0;
+  virtual int Count(uint32_t* records) = 0;
+};
+
+class StorageEngine {
+ public:
+  virtual ~StorageEngine() = default;
+
+  // Creates the file at `path` with `spec`, replacing an existing one when
+  // `replace` (59 otherwise).  Answers 85 when another opener holds it.
+  virtual int Create(const std::string& path, const FileSpec& spec, bool replace) = 0;
+  // Opens the file at `path`: 12 when it does not exist, 30 when it is not a
+  // record manager file, 2 when it is damaged.
+  // `exclusive` keeps every other opener out until the file is closed; an
+  // open that meets an exclusive holder (or, when exclusive, any holder)
+  // waits up to `wait_ms` and then answers 85.
+  virtual int Open(const std::string& path, bool exclusive, int wait_ms,
+                   std::unique_ptr<StoredFile>* file) = 0;
+};
+
+// The engine that keeps each data file in one SQLite database.
+StorageEngine* SqliteEngine();
+
+}  // namespace zt
