@@ -1,0 +1,121 @@
+#include "atneed/sort_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "console/screen.h"
+#include "util/text.h"
+
+namespace zt {
+
+namespace {
+
+void put_u16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v & 0xFF);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+// Lock descriptors of the guards this process holds, by sort file path.
+std::map<std::string, int>& held_guards() {
+  static std::map<std::string, int> guards;
+  return guards;
+}
+
+std::string lock_path(const char* path) { return std::string(path) + ".lock"; }
+
+}  // namespace
+
+int build_sort_file_spec(const FileEntry& entry, int page_size, uint8_t* out) {
+  if (entry.segment_count > kMaxSortSegments) return 0;
+  std::memset(out, 0, kSortSpecMaxSize);
+  put_u16(out, entry.rec_len);
+  put_u16(out + 2, static_cast<uint16_t>(page_size));
+  put_u16(out + 4, entry.key_count);
+  put_u16(out + 10, entry.file_flags);
+  int at = kSpecFileBlockSize;
+  for (int i = 0; i < entry.segment_count; ++i) {
+    const KeySegment& s = entry.segments[i];
+    uint8_t* p = out + at;
+    put_u16(p, s.position);
+    put_u16(p + 2, s.length);
+    put_u16(p + 4, s.flags);
+    p[10] = s.ext_type;
+    if (s.flags & (kSegNullAll | kSegNullAny))
+      p[11] = (s.flags & kSegExtendedType) ? 0 : ' ';
+    at += kSpecSegmentBlockSize;
+  }
+  out[at] = kAltSequenceMark;
+  std::memcpy(out + at + 1, kUpperAltName, 8);
+  uint8_t* table = out + at + 9;
+  for (int c = 0; c < 256; ++c)
+    table[c] = (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : static_cast<uint8_t>(c);
+  return at + kAltSequenceSize;
+}
+
+int create_sort_file(FileEntry* entry, int page_size) {
+  uint8_t spec[kSortSpecMaxSize];
+  int status;
+  int len = build_sort_file_spec(*entry, page_size, spec);
+  if (len == 0) {
+    status = kStatusInvalidKeyCount;
+  } else if (std::memchr(entry->path, '\0', sizeof entry->path) == nullptr) {
+    status = kStatusInvalidFileName;  // never pass an unterminated path on
+  } else {
+    uint16_t data_len = static_cast<uint16_t>(len);
+    char key[kKeyBufferSize + 1];
+    std::memcpy(key, entry->path, sizeof key);
+    status = BTRV(kOpCreate, entry->pos_blk, spec, &data_len, key, 0);
+  }
+  if (status != 0) show_error(strprintf("create status = %d", status));
+  return status;
+}
+
+int acquire_sort_file(const char* path) {
+  auto& guards = held_guards();
+  if (guards.count(path)) return 0;
+  std::string lp = lock_path(path);
+  int fd = ::open(lp.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    show_error(strprintf("error locking %s - %d", lp.c_str(), errno));
+    return 1;
+  }
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) {
+      show_error(strprintf("error locking %s - %d", lp.c_str(), errno));
+      ::close(fd);
+      return 1;
+    }
+    if (show_error(strprintf("%s busy, press any key to continue or QUIT to abort.", path)) == 1) {
+      ::close(fd);
+      return 1;
+    }
+  }
+  guards[path] = fd;
+  return 0;
+}
+
+void release_sort_file(const char* path) {
+  auto& guards = held_guards();
+  auto it = guards.find(path);
+  if (it == guards.end()) return;
+  ::close(it->second);  // closing the descriptor drops the lock
+  guards.erase(it);
+}
+
+bool sort_file_held(const char* path) { return held_guards().count(path) != 0; }
+
+void delete_sort_file(const char* path) {
+  ::unlink(path);
+  for (const char* suffix : {"-wal", "-shm", "-journal"})
+    ::unlink((std::string(path) + suffix).c_str());
+}
+
+}  // namespace zt

@@ -1,0 +1,55 @@
+// Temporary sort files of the A/R reports ("/arsort.tmp", "/fdsort.tmp" in
+// the A/R directory): their creation from a file entry, and the guard that
+// keeps two runs sharing one directory from using the same file at once.
+//
+// A run that builds a sort file first takes the file's guard
+// (acquire_sort_file), then deletes and re-creates the file, uses it, and at
+// its end deletes the file and releases the guard.  The guard is an
+// exclusive lock on a small companion file "<path>.lock" beside the sort
+// file; the operating system drops it when the process ends in any way, so
+// a run that crashed or was aborted never blocks the next one.  The lock
+// file itself stays in the directory (removing it would let two runs lock
+// two different files of the same name).
+#pragma once
+
+#include "data/file_table.h"
+
+namespace zt {
+
+// Name of the alternate collating sequence appended to every sort file
+// specification: identity, with a-z taken as A-Z.
+inline constexpr char kUpperAltName[] = "UPPERALT";
+
+// Creates (replacing any existing file) the record manager file described
+// by the entry: rec_len, key_count, file_flags and the first segment_count
+// entries of segments, with the given page size, and the UPPERALT
+// sequence.  Null-keyed segments get the null value 0 when they have an
+// extended type, a blank otherwise.  Returns the status of Create; on a
+// non-zero status the operator has seen "create status = %d".
+int create_sort_file(FileEntry* entry, int page_size);
+
+// Builds the Create specification of the entry into `out` (at least
+// kSortSpecMaxSize bytes).  Returns its length, or 0 when the entry has
+// more segments than it can carry.
+inline constexpr int kSortSpecMaxSize =
+    kSpecFileBlockSize + kMaxSortSegments * kSpecSegmentBlockSize + kAltSequenceSize;
+int build_sort_file_spec(const FileEntry& entry, int page_size, uint8_t* out);
+
+// Takes the guard of the sort file at `path`.  While another run holds it,
+// the operator sees "%s busy, press any key to continue or QUIT to abort."
+// and each key but QUIT tries again.  Returns 0 when the guard is held,
+// 1 when the operator quit or the lock file could not be made (after a
+// message).  Taking a guard this process already holds returns 0.
+int acquire_sort_file(const char* path);
+
+// Releases the guard of `path` (nothing when it is not held).
+void release_sort_file(const char* path);
+
+// True when this process holds the guard of `path`.
+bool sort_file_held(const char* path);
+
+// Removes the sort file at `path` with its journal companions; failures
+// are not reported.
+void delete_sort_file(const char* path);
+
+}  // namespace zt
