@@ -202,6 +202,20 @@ inline constexpr uint32_t kLength = 165;
 inline constexpr I16Field location{0};
 inline constexpr TextField group{2, 16};
 inline constexpr uint32_t kArOffset = 18;  // the A/R record, copied whole
+// Fields of the copied A/R record, at their place in the sort record.
+inline constexpr TextField name{kArOffset + ar_rec::name.offset, ar_rec::name.width};
+inline constexpr TextField account_number{kArOffset + ar_rec::account_number.offset,
+                                          ar_rec::account_number.width};
+inline constexpr DateField transaction_date{kArOffset + ar_rec::transaction_date.offset};
+inline constexpr TextField description{kArOffset + ar_rec::description.offset,
+                                       ar_rec::description.width};
+inline constexpr F32Field amount{kArOffset + ar_rec::amount.offset};
+inline constexpr I16Field gl_account{kArOffset + ar_rec::gl_account.offset};
+// Key 0: name and account number (39 bytes); key 1: location (2), group
+// (16), transaction date (4).
+inline constexpr TextField key0{kArOffset + ar_rec::name.offset, 39};
+inline constexpr uint32_t kKey1Length = 22;
+inline constexpr uint32_t kKey1DateOffset = 18;
 }  // namespace ar_sort
 
 // ---- Collection record, file "/fdsort.tmp" --------------------------------
