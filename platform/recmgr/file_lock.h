@@ -20,6 +20,14 @@ class FileLock {
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
   ~FileLock() { Release(); }
+  // Takes over the lock `other` holds (releasing any held here).
+  void TakeFrom(FileLock& other) {
+    Release();
+    fd_ = other.fd_;
+    dev_ = other.dev_;
+    ino_ = other.ino_;
+    other.fd_ = -1;
+  }
 
   // Takes the lock on the file at `path`, trying for up to `wait_ms`
   // milliseconds.  Returns 0, 12 when the file does not exist, 85 when

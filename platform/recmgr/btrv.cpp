@@ -1,0 +1,434 @@
+// The record manager operations: the caller's position blocks, the current
+// record of each open file, key forms and statuses.  The records themselves
+// are kept by the storage engine (storage.h).
+#include "platform/recmgr/btrv.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/recmgr/file_spec.h"
+#include "platform/recmgr/key_codec.h"
+#include "platform/recmgr/storage.h"
+
+namespace zt {
+
+namespace {
+
+// How long a plain Open waits for an exclusive holder to let go.
+constexpr int kOpenWaitMs = 2000;
+// Marks a position block that refers to an open file ("ZTRM").
+constexpr uint32_t kBlockMagic = 0x4D52545A;
+
+// One open file.  The current record is the one the last call positioned
+// on; after a Delete it is the deleted record's place, and Get Next and Get
+// Previous go on from there.
+struct Handle {
+  std::unique_ptr<StoredFile> file;
+  uint32_t generation = 0;
+  pid_t owner = 0;
+  bool read_only = false;
+  bool has_current = false;
+  bool current_deleted = false;
+  int current_key = kPhysicalOrder;  // key of the last positioning call
+  uint32_t current_pos = 0;
+  std::string current_ordered;       // its ordered key in current_key
+};
+
+struct Manager {
+  std::mutex mu;
+  bool active = false;
+  bool exit_hook = false;
+  uint32_t next_generation = 1;
+  std::vector<std::unique_ptr<Handle>> slots;
+};
+
+Manager& State() {
+  static auto* m = new Manager;  // never destroyed: the exit hook uses it
+  return *m;
+}
+
+// The position block holds the slot, the slot's generation and the owning
+// process, never an address: a stale or zeroed block finds nothing.
+struct BlockRef {
+  uint32_t magic, slot, generation, pid;
+};
+
+void WriteBlock(void* pos_blk, const BlockRef& ref) {
+  std::memset(pos_blk, 0, kPosBlockSize);
+  std::memcpy(pos_blk, &ref, sizeof ref);
+}
+
+Handle* FindHandle(Manager& m, const void* pos_blk, uint32_t* slot_out = nullptr) {
+  if (pos_blk == nullptr) return nullptr;
+  BlockRef ref;
+  std::memcpy(&ref, pos_blk, sizeof ref);
+  if (ref.magic != kBlockMagic || ref.slot >= m.slots.size()) return nullptr;
+  Handle* h = m.slots[ref.slot].get();
+  if (h == nullptr || h->generation != ref.generation || h->owner != getpid() ||
+      static_cast<pid_t>(ref.pid) != h->owner)
+    return nullptr;
+  if (slot_out) *slot_out = ref.slot;
+  return h;
+}
+
+// Forgets every handle: closes those of this process; those inherited from
+// a parent process are dropped unclosed, since closing them here would
+// release the parent's locks.
+void DropAll(Manager& m) {
+  pid_t me = getpid();
+  for (auto& h : m.slots) {
+    if (h && h->owner != me) (void)h->file.release();
+    h.reset();
+  }
+  m.slots.clear();
+}
+
+void CloseAllAtExit() {
+  Manager& m = State();
+  std::lock_guard<std::mutex> g(m.mu);
+  DropAll(m);
+}
+
+// The path in the key buffer: 11 when missing, empty or over the limit.
+int PathOf(const void* key_buf, std::string* path) {
+  if (key_buf == nullptr) return kStatusInvalidFileName;
+  const char* p = static_cast<const char*>(key_buf);
+  const void* end = std::memchr(p, '\0', kMaxPathLength + 1);
+  if (end == nullptr) return kStatusInvalidFileName;
+  size_t n = static_cast<const char*>(end) - p;
+  if (n == 0) return kStatusInvalidFileName;
+  path->assign(p, n);
+  return kStatusOk;
+}
+
+OrderedKeys OrderedKeysOf(const FileSpec& spec, const uint8_t* record) {
+  OrderedKeys keys(spec.keys.size());
+  for (size_t k = 0; k < spec.keys.size(); ++k) {
+    const KeyDef& key = spec.keys[k];
+    std::string stored = ExtractKey(spec, key, record);
+    const uint8_t* s = reinterpret_cast<const uint8_t*>(stored.data());
+    if (!IsNullKey(key, s)) keys[k] = EncodeKey(spec, key, s);
+  }
+  return keys;
+}
+
+bool ValidKey(const Handle& h, int key_num) {
+  return key_num >= 0 && key_num < static_cast<int>(h.file->spec().keys.size());
+}
+
+// A record read back must hold at least the record length, or the key
+// segments would lie outside it.
+bool WellFormed(const Handle& h, std::string_view record) {
+  return record.size() >= h.file->spec().record_length;
+}
+
+void PutKey(const Handle& h, int key_num, std::string_view record, void* key_buf) {
+  if (key_buf == nullptr || !ValidKey(h, key_num)) return;
+  const KeyDef& key = h.file->spec().keys[key_num];
+  std::string stored = ExtractKey(h.file->spec(), key, reinterpret_cast<const uint8_t*>(record.data()));
+  std::memcpy(key_buf, stored.data(), stored.size());
+}
+
+void MakeCurrent(Handle& h, int key_num, uint32_t pos, std::string ordered) {
+  h.has_current = true;
+  h.current_deleted = false;
+  h.current_key = key_num;
+  h.current_pos = pos;
+  h.current_ordered = std::move(ordered);
+}
+
+std::string OrderedKeyOf(const Handle& h, int key_num, std::string_view record) {
+  const FileSpec& spec = h.file->spec();
+  const KeyDef& key = spec.keys[key_num];
+  std::string stored = ExtractKey(spec, key, reinterpret_cast<const uint8_t*>(record.data()));
+  return EncodeKey(spec, key, reinterpret_cast<const uint8_t*>(stored.data()));
+}
+
+// Hands a found record to the caller: record into the data buffer (unless
+// key only), its key into the key buffer.
+int Deliver(Handle& h, int key_num, const FoundEntry& e, bool key_only, void* data_buf, uint16_t* data_len,
+            void* key_buf) {
+  if (!WellFormed(h, e.record)) return kStatusIoError;
+  if (!key_only) {
+    if (data_buf == nullptr || data_len == nullptr || *data_len < e.record.size()) return kStatusDataBufferTooShort;
+    std::memcpy(data_buf, e.record.data(), e.record.size());
+    *data_len = static_cast<uint16_t>(e.record.size());
+  }
+  PutKey(h, key_num, e.record, key_buf);
+  return kStatusOk;
+}
+
+int OpOpen(Manager& m, void* pos_blk, void* key_buf, int mode, bool no_wait) {
+  m.active = true;
+  std::string path;
+  int st = PathOf(key_buf, &path);
+  if (st != kStatusOk) return st;
+  if (pos_blk == nullptr) return kStatusFileNotOpen;
+  if (mode != kModeNormal && mode != kModeAccelerated && mode != kModeReadOnly && mode != -3 &&
+      mode != kModeExclusive)
+    return kStatusInvalidOperation;
+  uint32_t old_slot;
+  if (FindHandle(m, pos_blk, &old_slot)) m.slots[old_slot].reset();  // the block is being reused
+
+  auto h = std::make_unique<Handle>();
+  st = SqliteEngine()->Open(path, mode == kModeExclusive, no_wait ? 0 : kOpenWaitMs, &h->file);
+  if (st != kStatusOk) return st;
+  h->generation = m.next_generation++;
+  h->owner = getpid();
+  h->read_only = mode == kModeReadOnly;
+  size_t slot = 0;
+  while (slot < m.slots.size() && m.slots[slot]) ++slot;
+  if (slot == m.slots.size()) m.slots.emplace_back();
+  BlockRef ref{kBlockMagic, static_cast<uint32_t>(slot), h->generation, static_cast<uint32_t>(h->owner)};
+  m.slots[slot] = std::move(h);
+  WriteBlock(pos_blk, ref);
+  if (!m.exit_hook) {
+    m.exit_hook = true;
+    std::atexit(CloseAllAtExit);
+  }
+  return kStatusOk;
+}
+
+int OpCreate(Manager& m, void* data_buf, uint16_t* data_len, void* key_buf, int key_num) {
+  m.active = true;
+  std::string path;
+  int st = PathOf(key_buf, &path);
+  if (st != kStatusOk) return st;
+  FileSpec spec;
+  st = ParseFileSpec(static_cast<const uint8_t*>(data_buf), data_len ? *data_len : 0, &spec);
+  if (st != kStatusOk) return st;
+  return SqliteEngine()->Create(path, spec, key_num != -1);
+}
+
+int OpStat(Handle& h, void* data_buf, uint16_t* data_len) {
+  uint32_t count = 0;
+  int st = h.file->Count(&count);
+  if (st != kStatusOk) return st;
+  std::string out = SerializeFileSpec(h.file->spec(), count);
+  if (data_buf == nullptr || data_len == nullptr || *data_len < out.size()) return kStatusDataBufferTooShort;
+  std::memcpy(data_buf, out.data(), out.size());
+  *data_len = static_cast<uint16_t>(out.size());
+  return kStatusOk;
+}
+
+int OpGet(Handle& h, int op, bool key_only, void* data_buf, uint16_t* data_len, void* key_buf, int key_num) {
+  const FileSpec& spec = h.file->spec();
+  FoundEntry e;
+  int st;
+  if (op == kOpGetNext || op == kOpGetPrevious) {
+    if (!h.has_current) return kStatusInvalidPositioning;
+    if (h.current_key == kPhysicalOrder) {
+      // After a Step operation: continue along the key asked for.
+      if (!ValidKey(h, key_num)) return kStatusInvalidKeyNumber;
+      FoundEntry cur;
+      st = h.file->Read(h.current_pos, &cur);
+      if (st != kStatusOk) return st == kStatusInvalidRecordAddress ? kStatusInvalidPositioning : st;
+      if (!WellFormed(h, cur.record)) return kStatusIoError;
+      h.current_ordered = OrderedKeyOf(h, key_num, cur.record);
+      h.current_key = key_num;
+    }
+    key_num = h.current_key;
+    st = h.file->Seek(key_num, op == kOpGetNext ? SeekMode::kAfterEntry : SeekMode::kBeforeEntry, h.current_ordered,
+                      h.current_pos, &e);
+  } else {
+    if (!ValidKey(h, key_num)) return kStatusInvalidKeyNumber;
+    const KeyDef& key = spec.keys[key_num];
+    std::string wanted;
+    if (op != kOpGetFirst && op != kOpGetLast) {
+      if (key_buf == nullptr) return kStatusInvalidKeyLength;
+      wanted = EncodeKey(spec, key, static_cast<const uint8_t*>(key_buf));
+    }
+    SeekMode mode = SeekMode::kFirst;
+    switch (op) {
+      case kOpGetEqual:
+      case kOpGetGreaterOrEqual: mode = SeekMode::kAtOrAfter; break;
+      case kOpGetGreater: mode = SeekMode::kAfter; break;
+      case kOpGetLess: mode = SeekMode::kBefore; break;
+      case kOpGetLessOrEqual: mode = SeekMode::kAtOrBefore; break;
+      case kOpGetLast: mode = SeekMode::kLast; break;
+      default: break;
+    }
+    st = h.file->Seek(key_num, mode, wanted, 0, &e);
+    if (op == kOpGetEqual) {
+      if (st == kStatusEndOfFile || (st == kStatusOk && e.ordered_key != wanted)) return kStatusKeyNotFound;
+    }
+  }
+  if (st != kStatusOk) return st;
+  if (!WellFormed(h, e.record)) return kStatusIoError;
+  MakeCurrent(h, key_num, e.position, std::string(e.ordered_key));
+  return Deliver(h, key_num, e, key_only, data_buf, data_len, key_buf);
+}
+
+int OpStep(Handle& h, int op, void* data_buf, uint16_t* data_len) {
+  FoundEntry e;
+  int st;
+  if (op == kOpStepFirst) {
+    st = h.file->Seek(kPhysicalOrder, SeekMode::kFirst, {}, 0, &e);
+  } else {
+    if (!h.has_current) return kStatusInvalidPositioning;
+    st = h.file->Seek(kPhysicalOrder, SeekMode::kAfterEntry, {}, h.current_pos, &e);
+  }
+  if (st != kStatusOk) return st;
+  MakeCurrent(h, kPhysicalOrder, e.position, {});
+  return Deliver(h, kPhysicalOrder, e, false, data_buf, data_len, nullptr);
+}
+
+int OpGetPosition(Handle& h, void* data_buf, uint16_t* data_len) {
+  if (!h.has_current || h.current_deleted) return kStatusInvalidPositioning;
+  if (data_buf == nullptr || data_len == nullptr || *data_len < 4) return kStatusDataBufferTooShort;
+  uint8_t* out = static_cast<uint8_t*>(data_buf);
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(h.current_pos >> (8 * i));
+  *data_len = 4;
+  return kStatusOk;
+}
+
+int OpGetDirect(Handle& h, void* data_buf, uint16_t* data_len, void* key_buf, int key_num) {
+  if (!ValidKey(h, key_num)) return kStatusInvalidKeyNumber;
+  if (data_buf == nullptr || data_len == nullptr || *data_len < 4) return kStatusDataBufferTooShort;
+  const uint8_t* in = static_cast<const uint8_t*>(data_buf);
+  uint32_t pos = in[0] | (in[1] << 8) | (in[2] << 16) | (static_cast<uint32_t>(in[3]) << 24);
+  if (pos == 0) return kStatusInvalidRecordAddress;
+  FoundEntry e;
+  int st = h.file->Read(pos, &e);
+  if (st != kStatusOk) return st;
+  if (!WellFormed(h, e.record)) return kStatusIoError;
+  std::string ordered = OrderedKeyOf(h, key_num, e.record);
+  st = Deliver(h, key_num, e, false, data_buf, data_len, key_buf);
+  if (st != kStatusOk) return st;
+  MakeCurrent(h, key_num, pos, std::move(ordered));
+  return kStatusOk;
+}
+
+// The record the caller hands to Insert or Update: the record length, or
+// all of the data given in a file of variable-length records.
+int RecordOf(const Handle& h, const void* data_buf, const uint16_t* data_len, std::string_view* record) {
+  const FileSpec& spec = h.file->spec();
+  if (data_buf == nullptr || data_len == nullptr || *data_len < spec.record_length) return kStatusDataBufferTooShort;
+  size_t n = (spec.file_flags & kFileVariableLength) ? *data_len : spec.record_length;
+  *record = std::string_view(static_cast<const char*>(data_buf), n);
+  return kStatusOk;
+}
+
+int OpInsert(Handle& h, const void* data_buf, const uint16_t* data_len, void* key_buf, int key_num) {
+  if (h.read_only) return kStatusAccessDenied;
+  bool keyed = !h.file->spec().keys.empty();
+  if (keyed && !ValidKey(h, key_num)) return kStatusInvalidKeyNumber;
+  std::string_view record;
+  int st = RecordOf(h, data_buf, data_len, &record);
+  if (st != kStatusOk) return st;
+  OrderedKeys keys = OrderedKeysOf(h.file->spec(), reinterpret_cast<const uint8_t*>(record.data()));
+  uint32_t pos = 0;
+  st = h.file->Insert(record, keys, &pos);
+  if (st != kStatusOk) return st;
+  if (keyed) {
+    MakeCurrent(h, key_num, pos, OrderedKeyOf(h, key_num, record));
+    PutKey(h, key_num, record, key_buf);
+  } else {
+    MakeCurrent(h, kPhysicalOrder, pos, {});
+  }
+  return kStatusOk;
+}
+
+// The ordered keys of the current record as it is stored now.
+int CurrentKeys(Handle& h, OrderedKeys* keys) {
+  if (!h.has_current || h.current_deleted) return kStatusInvalidPositioning;
+  FoundEntry cur;
+  int st = h.file->Read(h.current_pos, &cur);
+  if (st == kStatusInvalidRecordAddress) return kStatusInvalidPositioning;
+  if (st != kStatusOk) return st;
+  if (!WellFormed(h, cur.record)) return kStatusIoError;
+  *keys = OrderedKeysOf(h.file->spec(), reinterpret_cast<const uint8_t*>(cur.record.data()));
+  return kStatusOk;
+}
+
+int OpUpdate(Handle& h, const void* data_buf, const uint16_t* data_len, void* key_buf, int key_num) {
+  if (h.read_only) return kStatusAccessDenied;
+  std::string_view record;
+  int st = RecordOf(h, data_buf, data_len, &record);
+  if (st != kStatusOk) return st;
+  OrderedKeys old_keys;
+  st = CurrentKeys(h, &old_keys);
+  if (st != kStatusOk) return st;
+  OrderedKeys keys = OrderedKeysOf(h.file->spec(), reinterpret_cast<const uint8_t*>(record.data()));
+  st = h.file->Update(h.current_pos, old_keys, record, keys);
+  if (st != kStatusOk) return st;
+  if (h.current_key != kPhysicalOrder) h.current_ordered = OrderedKeyOf(h, h.current_key, record);
+  PutKey(h, key_num, record, key_buf);
+  return kStatusOk;
+}
+
+int OpDelete(Handle& h) {
+  if (h.read_only) return kStatusAccessDenied;
+  OrderedKeys old_keys;
+  int st = CurrentKeys(h, &old_keys);
+  if (st != kStatusOk) return st;
+  st = h.file->Delete(h.current_pos, old_keys);
+  if (st != kStatusOk) return st;
+  h.current_deleted = true;  // Get Next / Previous go on from its place
+  return kStatusOk;
+}
+
+}  // namespace
+
+int BTRV(int op, void* pos_blk, void* data_buf, uint16_t* data_len, void* key_buf, int key_num) {
+  Manager& m = State();
+  std::lock_guard<std::mutex> g(m.mu);
+
+  bool no_wait = false;
+  if (op >= kOpNoWaitBias) {
+    op -= kOpNoWaitBias;
+    no_wait = true;
+  }
+  bool key_only = false;
+  if (op >= kOpGetEqual + kOpKeyOnlyBias && op <= kOpGetLast + kOpKeyOnlyBias) {
+    op -= kOpKeyOnlyBias;
+    key_only = true;
+  }
+
+  switch (op) {
+    case kOpOpen: return OpOpen(m, pos_blk, key_buf, key_num, no_wait);
+    case kOpCreate: return OpCreate(m, data_buf, data_len, key_buf, key_num);
+    case kOpReset:
+      DropAll(m);
+      m.active = false;
+      return kStatusOk;
+    default: break;
+  }
+  if (!m.active) return kStatusInactive;
+  uint32_t slot = 0;
+  Handle* h = FindHandle(m, pos_blk, &slot);
+  if (h == nullptr) return kStatusFileNotOpen;
+
+  switch (op) {
+    case kOpClose:
+      m.slots[slot].reset();
+      std::memset(pos_blk, 0, kPosBlockSize);
+      return kStatusOk;
+    case kOpInsert: return OpInsert(*h, data_buf, data_len, key_buf, key_num);
+    case kOpUpdate: return OpUpdate(*h, data_buf, data_len, key_buf, key_num);
+    case kOpDelete: return OpDelete(*h);
+    case kOpGetEqual:
+    case kOpGetNext:
+    case kOpGetPrevious:
+    case kOpGetGreater:
+    case kOpGetGreaterOrEqual:
+    case kOpGetLess:
+    case kOpGetLessOrEqual:
+    case kOpGetFirst:
+    case kOpGetLast: return OpGet(*h, op, key_only, data_buf, data_len, key_buf, key_num);
+    case kOpStat: return OpStat(*h, data_buf, data_len);
+    case kOpGetPosition: return OpGetPosition(*h, data_buf, data_len);
+    case kOpGetDirect: return OpGetDirect(*h, data_buf, data_len, key_buf, key_num);
+    case kOpStepFirst:
+    case kOpStepNext: return OpStep(*h, op, data_buf, data_len);
+    default: return kStatusInvalidOperation;
+  }
+}
+
+}  // namespace zt

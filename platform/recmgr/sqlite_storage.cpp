@@ -1,0 +1,520 @@
+// The SQLite engine.  One database per data file:
+//   zt_meta(name, value)    'format' = kFormatName, 'spec' = the Create layout
+//   records(id, data)       id is the record's position
+//   key_N(k, id)            per key N, WITHOUT ROWID, primary key (k, id) for
+//                           keys with duplicates and (k) for unique keys; a
+//                           null key has no row
+// The database runs in write-ahead-log mode: readers never block the writer,
+// and each write is one committed transaction before the call returns.
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/recmgr/btrv.h"
+#include "platform/recmgr/file_lock.h"
+#include "platform/recmgr/storage.h"
+
+namespace zt {
+
+namespace {
+
+constexpr const char kFormatName[] = "zt record manager 1";
+constexpr int kBusyTimeoutMs = 3000;
+// A scan statement kept open longer than this is started afresh, so that a
+// long scan sees other writers' records and does not hold back checkpoints.
+constexpr long long kSnapshotMaxMs = 250;
+
+long long NowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+int StatusOf(int rc) {
+  switch (rc & 0xFF) {
+    case SQLITE_OK:
+    case SQLITE_DONE:
+    case SQLITE_ROW: return kStatusOk;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return kStatusRecordInUse;
+    case SQLITE_CONSTRAINT: return kStatusDuplicateKey;
+    default: return kStatusIoError;
+  }
+}
+
+bool IsForward(SeekMode m) {
+  return m == SeekMode::kFirst || m == SeekMode::kAtOrAfter || m == SeekMode::kAfter ||
+         m == SeekMode::kAfterEntry;
+}
+
+constexpr int kSeekModes = 8;
+
+class SqliteFile : public StoredFile {
+ public:
+  SqliteFile(sqlite3* db, FileSpec spec) : db_(db), spec_(std::move(spec)) {
+    size_t n = spec_.keys.size() + 1;
+    seek_.assign(n * kSeekModes, nullptr);
+    insert_key_.assign(n, nullptr);
+    delete_key_.assign(n, nullptr);
+  }
+  ~SqliteFile() override {
+    for (auto* v : {&seek_, &insert_key_, &delete_key_})
+      for (sqlite3_stmt* s : *v) sqlite3_finalize(s);
+    for (sqlite3_stmt* s : {begin_, commit_, rollback_, insert_rec_, update_rec_, delete_rec_,
+                            read_, count_})
+      sqlite3_finalize(s);
+    sqlite3_close_v2(db_);
+    lock_.Release();  // only after the connection is gone
+  }
+
+  FileLock& lock() { return lock_; }
+  const FileSpec& spec() const override { return spec_; }
+
+  int Seek(int key, SeekMode mode, std::string_view ordered_key, uint32_t position,
+           FoundEntry* found) override;
+  int Read(uint32_t position, FoundEntry* found) override;
+  int Insert(std::string_view record, const OrderedKeys& keys, uint32_t* position) override;
+  int Update(uint32_t position, const OrderedKeys& old_keys, std::string_view record,
+             const OrderedKeys& keys) override;
+  int Delete(uint32_t position, const OrderedKeys& old_keys) override;
+  int Count(uint32_t* records) override;
+
+ private:
+  int Prepare(sqlite3_stmt** slot, const std::string& sql);
+  int SeekStatement(int key, SeekMode mode, sqlite3_stmt** stmt);
+  int StepScan(FoundEntry* found);
+  void EndScan();
+  int Begin();
+  int Commit();
+  void Rollback();
+  int WriteKeys(uint32_t position, const OrderedKeys& old_keys, const OrderedKeys& keys);
+  bool Unique(int key) const { return key >= 0 && !spec_.keys[key].duplicates; }
+
+  sqlite3* db_;
+  FileSpec spec_;
+  FileLock lock_;
+  std::vector<sqlite3_stmt*> seek_;  // [(key + 1) * kSeekModes + mode]
+  std::vector<sqlite3_stmt*> insert_key_, delete_key_;  // [key]
+  sqlite3_stmt *begin_ = nullptr, *commit_ = nullptr, *rollback_ = nullptr;
+  sqlite3_stmt *insert_rec_ = nullptr, *update_rec_ = nullptr, *delete_rec_ = nullptr;
+  sqlite3_stmt *read_ = nullptr, *count_ = nullptr;
+
+  // The scan in progress: the statement last stepped and the entry it
+  // returned last.
+  sqlite3_stmt* scan_ = nullptr;
+  int scan_key_ = 0;
+  bool scan_forward_ = true;
+  long long scan_started_ = 0;
+  std::string scan_last_key_;
+  uint32_t scan_last_pos_ = 0;
+};
+
+int SqliteFile::Prepare(sqlite3_stmt** slot, const std::string& sql) {
+  if (*slot) {
+    sqlite3_reset(*slot);
+    sqlite3_clear_bindings(*slot);
+    return kStatusOk;
+  }
+  return StatusOf(sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, slot, nullptr));
+}
+
+int SqliteFile::SeekStatement(int key, SeekMode mode, sqlite3_stmt** stmt) {
+  sqlite3_stmt** slot = &seek_[(key + 1) * kSeekModes + static_cast<int>(mode)];
+  if (*slot) {
+    sqlite3_reset(*slot);
+    *stmt = *slot;
+    return kStatusOk;
+  }
+  std::string sql;
+  bool fwd = IsForward(mode);
+  if (key == kPhysicalOrder) {
+    sql = "SELECT NULL, id, data FROM records";
+    switch (mode) {
+      case SeekMode::kAtOrAfter: sql += " WHERE id >= ?2"; break;
+      case SeekMode::kAfter:
+      case SeekMode::kAfterEntry: sql += " WHERE id > ?2"; break;
+      case SeekMode::kAtOrBefore: sql += " WHERE id <= ?2"; break;
+      case SeekMode::kBefore:
+      case SeekMode::kBeforeEntry: sql += " WHERE id < ?2"; break;
+      default: break;
+    }
+    sql += fwd ? " ORDER BY id" : " ORDER BY id DESC";
+  } else {
+    std::string t = "key_" + std::to_string(key);
+    bool unique = Unique(key);
+    sql = "SELECT x.k, x.id, r.data FROM " + t + " AS x CROSS JOIN records AS r ON r.id = x.id";
+    switch (mode) {
+      case SeekMode::kAtOrAfter: sql += " WHERE x.k >= ?1"; break;
+      case SeekMode::kAfter: sql += " WHERE x.k > ?1"; break;
+      case SeekMode::kAtOrBefore: sql += " WHERE x.k <= ?1"; break;
+      case SeekMode::kBefore: sql += " WHERE x.k < ?1"; break;
+      case SeekMode::kAfterEntry: sql += unique ? " WHERE x.k > ?1" : " WHERE (x.k, x.id) > (?1, ?2)"; break;
+      case SeekMode::kBeforeEntry: sql += unique ? " WHERE x.k < ?1" : " WHERE (x.k, x.id) < (?1, ?2)"; break;
+      default: break;
+    }
+    if (unique) sql += fwd ? " ORDER BY x.k" : " ORDER BY x.k DESC";
+    else sql += fwd ? " ORDER BY x.k, x.id" : " ORDER BY x.k DESC, x.id DESC";
+  }
+  int st = Prepare(slot, sql);
+  *stmt = *slot;
+  return st;
+}
+
+void SqliteFile::EndScan() {
+  if (scan_) sqlite3_reset(scan_);
+  scan_ = nullptr;
+}
+
+int SqliteFile::StepScan(FoundEntry* found) {
+  int rc = sqlite3_step(scan_);
+  if (rc != SQLITE_ROW) {
+    EndScan();
+    return rc == SQLITE_DONE ? kStatusEndOfFile : StatusOf(rc);
+  }
+  found->position = static_cast<uint32_t>(sqlite3_column_int64(scan_, 1));
+  const void* k = sqlite3_column_blob(scan_, 0);
+  found->ordered_key = std::string_view(static_cast<const char*>(k), sqlite3_column_bytes(scan_, 0));
+  const void* d = sqlite3_column_blob(scan_, 2);
+  found->record = std::string_view(static_cast<const char*>(d), sqlite3_column_bytes(scan_, 2));
+  if (d == nullptr && found->record.size() != 0) return kStatusIoError;
+  scan_last_key_.assign(found->ordered_key);
+  scan_last_pos_ = found->position;
+  return kStatusOk;
+}
+
+int SqliteFile::Seek(int key, SeekMode mode, std::string_view ordered_key, uint32_t position,
+                     FoundEntry* found) {
+  if (key < kPhysicalOrder || key >= static_cast<int>(spec_.keys.size())) return kStatusInvalidKeyNumber;
+  bool fwd = IsForward(mode);
+  if (scan_ && (mode == SeekMode::kAfterEntry || mode == SeekMode::kBeforeEntry) &&
+      scan_key_ == key && scan_forward_ == fwd && scan_last_pos_ == position &&
+      (key == kPhysicalOrder || scan_last_key_ == ordered_key) &&
+      NowMs() - scan_started_ < kSnapshotMaxMs)
+    return StepScan(found);
+  EndScan();
+  sqlite3_stmt* stmt = nullptr;
+  int st = SeekStatement(key, mode, &stmt);
+  if (st != kStatusOk) return st;
+  if (key != kPhysicalOrder)
+    sqlite3_bind_blob(stmt, 1, ordered_key.data(), static_cast<int>(ordered_key.size()), SQLITE_TRANSIENT);
+  if (sqlite3_bind_parameter_count(stmt) >= 2) sqlite3_bind_int64(stmt, 2, position);
+  scan_ = stmt;
+  scan_key_ = key;
+  scan_forward_ = fwd;
+  scan_started_ = NowMs();
+  return StepScan(found);
+}
+
+int SqliteFile::Read(uint32_t position, FoundEntry* found) {
+  EndScan();
+  int st = Prepare(&read_, "SELECT data FROM records WHERE id = ?1");
+  if (st != kStatusOk) return st;
+  sqlite3_bind_int64(read_, 1, position);
+  int rc = sqlite3_step(read_);
+  if (rc == SQLITE_DONE) return kStatusInvalidRecordAddress;
+  if (rc != SQLITE_ROW) return StatusOf(rc);
+  found->position = position;
+  found->ordered_key = {};
+  const void* d = sqlite3_column_blob(read_, 0);
+  found->record = std::string_view(static_cast<const char*>(d), sqlite3_column_bytes(read_, 0));
+  return kStatusOk;
+}
+
+int SqliteFile::Begin() {
+  EndScan();
+  if (read_) sqlite3_reset(read_);
+  int st = Prepare(&begin_, "BEGIN IMMEDIATE");
+  if (st != kStatusOk) return st;
+  return StatusOf(sqlite3_step(begin_));
+}
+
+int SqliteFile::Commit() {
+  int st = Prepare(&commit_, "COMMIT");
+  if (st != kStatusOk) return st;
+  int rc = sqlite3_step(commit_);
+  if (rc != SQLITE_DONE) {
+    Rollback();
+    return StatusOf(rc) == kStatusDuplicateKey ? kStatusIoError : StatusOf(rc);
+  }
+  return kStatusOk;
+}
+
+void SqliteFile::Rollback() {
+  if (sqlite3_get_autocommit(db_)) return;
+  if (Prepare(&rollback_, "ROLLBACK") == kStatusOk) sqlite3_step(rollback_);
+  if (rollback_) sqlite3_reset(rollback_);
+}
+
+// Brings the key rows of `position` from `old_keys` to `keys` (either may be
+// empty: no rows before, or none after).
+int SqliteFile::WriteKeys(uint32_t position, const OrderedKeys& old_keys, const OrderedKeys& keys) {
+  for (size_t k = 0; k < spec_.keys.size(); ++k) {
+    const std::optional<std::string>* before = k < old_keys.size() ? &old_keys[k] : nullptr;
+    const std::optional<std::string>* after = k < keys.size() ? &keys[k] : nullptr;
+    bool had = before && before->has_value();
+    bool has = after && after->has_value();
+    if (had && has && **before == **after) continue;
+    std::string t = "key_" + std::to_string(k);
+    if (had) {
+      int st = Prepare(&delete_key_[k], "DELETE FROM " + t + " WHERE k = ?1 AND id = ?2");
+      if (st != kStatusOk) return st;
+      sqlite3_bind_blob(delete_key_[k], 1, (*before)->data(), static_cast<int>((*before)->size()), SQLITE_STATIC);
+      sqlite3_bind_int64(delete_key_[k], 2, position);
+      int rc = sqlite3_step(delete_key_[k]);
+      sqlite3_reset(delete_key_[k]);
+      if (rc != SQLITE_DONE) return StatusOf(rc) == kStatusDuplicateKey ? kStatusIoError : StatusOf(rc);
+    }
+    if (has) {
+      int st = Prepare(&insert_key_[k], "INSERT INTO " + t + " (k, id) VALUES (?1, ?2)");
+      if (st != kStatusOk) return st;
+      sqlite3_bind_blob(insert_key_[k], 1, (*after)->data(), static_cast<int>((*after)->size()), SQLITE_STATIC);
+      sqlite3_bind_int64(insert_key_[k], 2, position);
+      int rc = sqlite3_step(insert_key_[k]);
+      sqlite3_reset(insert_key_[k]);
+      if (rc != SQLITE_DONE) return StatusOf(rc);
+    }
+  }
+  return kStatusOk;
+}
+
+int SqliteFile::Insert(std::string_view record, const OrderedKeys& keys, uint32_t* position) {
+  int st = Begin();
+  if (st != kStatusOk) return st;
+  st = Prepare(&insert_rec_, "INSERT INTO records (data) VALUES (?1)");
+  if (st == kStatusOk) {
+    sqlite3_bind_blob(insert_rec_, 1, record.data(), static_cast<int>(record.size()), SQLITE_STATIC);
+    int rc = sqlite3_step(insert_rec_);
+    sqlite3_reset(insert_rec_);
+    st = rc == SQLITE_DONE ? kStatusOk : StatusOf(rc);
+  }
+  sqlite3_int64 id = sqlite3_last_insert_rowid(db_);
+  if (st == kStatusOk && (id <= 0 || id > 0xFFFFFFFFLL)) st = kStatusIoError;  // positions are 32 bits
+  if (st == kStatusOk) st = WriteKeys(static_cast<uint32_t>(id), {}, keys);
+  if (st == kStatusOk) st = Commit();
+  if (st != kStatusOk) {
+    Rollback();
+    return st;
+  }
+  *position = static_cast<uint32_t>(id);
+  return kStatusOk;
+}
+
+int SqliteFile::Update(uint32_t position, const OrderedKeys& old_keys, std::string_view record,
+                       const OrderedKeys& keys) {
+  int st = Begin();
+  if (st != kStatusOk) return st;
+  st = Prepare(&update_rec_, "UPDATE records SET data = ?1 WHERE id = ?2");
+  if (st == kStatusOk) {
+    sqlite3_bind_blob(update_rec_, 1, record.data(), static_cast<int>(record.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(update_rec_, 2, position);
+    int rc = sqlite3_step(update_rec_);
+    sqlite3_reset(update_rec_);
+    st = rc == SQLITE_DONE ? kStatusOk : StatusOf(rc);
+    if (st == kStatusOk && sqlite3_changes(db_) == 0) st = kStatusInvalidRecordAddress;
+  }
+  if (st == kStatusOk) st = WriteKeys(position, old_keys, keys);
+  if (st == kStatusOk) st = Commit();
+  if (st != kStatusOk) Rollback();
+  return st;
+}
+
+int SqliteFile::Delete(uint32_t position, const OrderedKeys& old_keys) {
+  int st = Begin();
+  if (st != kStatusOk) return st;
+  st = Prepare(&delete_rec_, "DELETE FROM records WHERE id = ?1");
+  if (st == kStatusOk) {
+    sqlite3_bind_int64(delete_rec_, 1, position);
+    int rc = sqlite3_step(delete_rec_);
+    sqlite3_reset(delete_rec_);
+    st = rc == SQLITE_DONE ? kStatusOk : StatusOf(rc);
+    if (st == kStatusDuplicateKey) st = kStatusIoError;
+    if (st == kStatusOk && sqlite3_changes(db_) == 0) st = kStatusInvalidRecordAddress;
+  }
+  if (st == kStatusOk) st = WriteKeys(position, old_keys, {});
+  if (st == kStatusOk) st = Commit();
+  if (st != kStatusOk) Rollback();
+  return st;
+}
+
+int SqliteFile::Count(uint32_t* records) {
+  int st = Prepare(&count_, "SELECT count(*) FROM records");
+  if (st != kStatusOk) return st;
+  int rc = sqlite3_step(count_);
+  if (rc != SQLITE_ROW) {
+    sqlite3_reset(count_);
+    return StatusOf(rc);
+  }
+  *records = static_cast<uint32_t>(sqlite3_column_int64(count_, 0));
+  sqlite3_reset(count_);
+  return kStatusOk;
+}
+
+// ---------------------------------------------------------------------------
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+int Exec(sqlite3* db, const std::string& sql) {
+  return StatusOf(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr));
+}
+
+void Tune(sqlite3* db) {
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_extended_result_codes(db, 1);
+  // Committed transactions are in the log file before the call returns, so
+  // they survive the process being killed; only a power failure may lose
+  // the last ones.
+  sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+}
+
+// Removes the database and the files SQLite keeps beside it.
+void RemoveDatabase(const std::string& path) {
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) unlink((path + suffix).c_str());
+}
+
+class SqliteEngine_ : public StorageEngine {
+ public:
+  int Create(const std::string& path, const FileSpec& spec, bool replace) override;
+  int Open(const std::string& path, bool exclusive, int wait_ms, std::unique_ptr<StoredFile>* file) override;
+};
+
+int SqliteEngine_::Create(const std::string& path, const FileSpec& spec, bool replace) {
+  FileLock lock;
+  if (Exists(path)) {
+    if (!replace) return kStatusFileExists;
+    int st = lock.Acquire(path, /*exclusive=*/true, 0);
+    if (st == kStatusFileInUse) return st;
+    RemoveDatabase(path);
+  } else {
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) unlink((path + suffix).c_str());
+  }
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    return kStatusCreateIoError;
+  }
+  Tune(db);
+  int st = Exec(db, "PRAGMA journal_mode = WAL");
+  std::string sql =
+      "BEGIN;"
+      "CREATE TABLE zt_meta (name TEXT PRIMARY KEY, value BLOB);"
+      "CREATE TABLE records (id INTEGER PRIMARY KEY, data BLOB NOT NULL);";
+  for (size_t k = 0; k < spec.keys.size(); ++k) {
+    std::string t = "key_" + std::to_string(k);
+    sql += spec.keys[k].duplicates
+               ? "CREATE TABLE " + t + " (k BLOB NOT NULL, id INTEGER NOT NULL, PRIMARY KEY (k, id)) WITHOUT ROWID;"
+               : "CREATE TABLE " + t + " (k BLOB NOT NULL PRIMARY KEY, id INTEGER NOT NULL) WITHOUT ROWID;";
+  }
+  if (st == kStatusOk) st = Exec(db, sql);
+  if (st == kStatusOk) {
+    sqlite3_stmt* ins = nullptr;
+    rc = sqlite3_prepare_v2(db, "INSERT INTO zt_meta (name, value) VALUES ('format', ?1), ('spec', ?2)", -1, &ins,
+                            nullptr);
+    std::string blob = SerializeFileSpec(spec, 0);
+    if (rc == SQLITE_OK) {
+      sqlite3_bind_text(ins, 1, kFormatName, -1, SQLITE_STATIC);
+      sqlite3_bind_blob(ins, 2, blob.data(), static_cast<int>(blob.size()), SQLITE_STATIC);
+      rc = sqlite3_step(ins);
+    }
+    sqlite3_finalize(ins);
+    st = rc == SQLITE_DONE ? kStatusOk : kStatusCreateIoError;
+  }
+  if (st == kStatusOk) st = Exec(db, "COMMIT");
+  sqlite3_close_v2(db);
+  if (st != kStatusOk) {
+    RemoveDatabase(path);
+    return kStatusCreateIoError;
+  }
+  return kStatusOk;
+}
+
+// Reads the format mark and the specification; 30 when the database is not
+// one of ours, 2 when it cannot be read.
+int ReadMeta(sqlite3* db, FileSpec* spec) {
+  sqlite3_stmt* q = nullptr;
+  int rc = sqlite3_prepare_v2(db, "SELECT name, value FROM zt_meta WHERE name IN ('format', 'spec')", -1, &q, nullptr);
+  if (rc != SQLITE_OK) {
+    int code = rc & 0xFF;
+    // A readable database without our table is somebody else's file.
+    return (code == SQLITE_ERROR) ? kStatusNotRecordManagerFile : kStatusIoError;
+  }
+  bool format_ok = false, have_spec = false;
+  int st = kStatusOk;
+  while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+    const char* name = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+    if (name == nullptr) continue;
+    if (std::strcmp(name, "format") == 0) {
+      const unsigned char* v = sqlite3_column_text(q, 1);
+      format_ok = v && std::strcmp(reinterpret_cast<const char*>(v), kFormatName) == 0;
+    } else {
+      const uint8_t* v = static_cast<const uint8_t*>(sqlite3_column_blob(q, 1));
+      int n = sqlite3_column_bytes(q, 1);
+      have_spec = true;
+      if (ParseFileSpec(v, v ? static_cast<size_t>(n) : 0, spec) != kStatusOk) st = kStatusIoError;
+    }
+  }
+  sqlite3_finalize(q);
+  if (rc != SQLITE_DONE) return kStatusIoError;
+  if (!format_ok) return kStatusNotRecordManagerFile;
+  if (!have_spec) return kStatusIoError;
+  return st;
+}
+
+// 0 when the file starts like an SQLite database, 30 when it does not.
+int CheckHeader(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return errno == ENOENT ? kStatusFileNotFound : kStatusIoError;
+  char head[16] = {};
+  size_t n = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  if (n != sizeof head || std::memcmp(head, "SQLite format 3", 16) != 0) return kStatusNotRecordManagerFile;
+  return kStatusOk;
+}
+
+int SqliteEngine_::Open(const std::string& path, bool exclusive, int wait_ms, std::unique_ptr<StoredFile>* file) {
+  struct stat sb;
+  if (stat(path.c_str(), &sb) != 0) return errno == ENOENT || errno == ENOTDIR ? kStatusFileNotFound : kStatusIoError;
+  if (!S_ISREG(sb.st_mode)) return kStatusNotRecordManagerFile;
+  FileLock lock;
+  int st = lock.Acquire(path, exclusive, wait_ms);
+  if (st != kStatusOk) return st;
+  st = CheckHeader(path);
+  if (st != kStatusOk) return st;
+
+  sqlite3* db = nullptr;
+  int flags = access(path.c_str(), W_OK) == 0 ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+  int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    return kStatusIoError;
+  }
+  Tune(db);
+  FileSpec spec;
+  st = ReadMeta(db, &spec);
+  if (st != kStatusOk) {
+    sqlite3_close_v2(db);
+    return st;
+  }
+  auto f = std::make_unique<SqliteFile>(db, std::move(spec));
+  // The file lets go of the lock only after closing its connection.
+  f->lock().TakeFrom(lock);
+  *file = std::move(f);
+  return kStatusOk;
+}
+
+}  // namespace
+
+StorageEngine* SqliteEngine() {
+  static SqliteEngine_ engine;
+  return &engine;
+}
+
+}  // namespace zt
