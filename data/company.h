@@ -33,4 +33,9 @@ int read_company_info();
 // reports nothing when it is missing.
 int get_location(int index);
 
+// Forgets the location remembered by get_location: the area's first 279
+// bytes no longer hold it (the printer selection reads the workstation
+// file over them).
+void forget_location();
+
 }  // namespace zt

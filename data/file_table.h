@@ -37,15 +37,17 @@ struct KeySegment {
 
 // One open (or openable) data file.
 struct FileEntry {
-  char path[kPathSize];   // NUL-terminated
+  char path[kPathSize];   // NUL-terminated; empty when the path was refused
   uint16_t rec_len;       // data length passed in and out on every call
-  uint16_t buf_size;      // capacity of rec_buf
+  uint16_t buf_size;      // capacity of rec_buf (0: take rec_len)
   uint16_t key_count;
   uint16_t file_flags;
   uint16_t segment_count;
   uint8_t pos_blk[kPosBlockSize];
   uint8_t* rec_buf;       // record buffer: reads fill it, inserts take it
   KeySegment segments[kMaxSortSegments];  // sort files only
+  uint16_t record_length; // the file's record length, what Insert stores
+                          // (0: take rec_len)
 };
 
 // The file table; slots are empty (nullptr) outside open_files/close_files.
@@ -64,6 +66,10 @@ std::string info_dir();
 // Sets `entry->path` to dir + name.  Returns false (path left empty) when it
 // would exceed the path limit; the caller reports the open failure.
 bool set_entry_path(FileEntry* entry, const std::string& dir, const char* name);
+
+// The path to show in messages about the entry: its path, or for a table
+// entry whose path was refused as too long, the whole refused path.
+std::string entry_path_text(const FileEntry* entry);
 
 // File layer.  Each returns the status and stores it in btrv_errno, but for
 // bt_getpos, which returns the 4-byte position or 0 when the call fails.

@@ -1,0 +1,296 @@
+#include "data/file_table.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "console/clock.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "data/company.h"
+#include "util/program_style.h"
+#include "util/text.h"
+
+namespace zt {
+
+FileEntry* _file[kFileCount] = {};
+int16_t btrv_errno = 0;
+
+namespace {
+
+enum class Dir { kData, kSurv, kArpt, kXtra, kInfo };
+enum class Buffer { kOwn, kShared, kNone };
+
+struct FileDef {
+  const char* name;
+  Dir dir;
+  uint16_t length;
+  uint16_t keys;
+  uint16_t flags;
+  uint16_t segments;
+  Buffer buffer;
+};
+
+const FileDef kFiles[kFileCount] = {
+    {"/zt1", Dir::kData, 937, 13, 8, 24, Buffer::kOwn},
+    {"/zt2", Dir::kData, 4335, 1, 8, 2, Buffer::kOwn},
+    {"/sur", Dir::kSurv, 239, 3, 8, 6, Buffer::kShared},
+    {"/ar", Dir::kArpt, 147, 4, 8, 9, Buffer::kShared},
+    {"/fd", Dir::kXtra, 298, 1, 8, 1, Buffer::kShared},
+    {"/clrgy", Dir::kXtra, 421, 3, 0, 3, Buffer::kShared},
+    {"/docs", Dir::kXtra, 381, 2, 0, 2, Buffer::kShared},
+    {"/cemt", Dir::kXtra, 411, 2, 0, 2, Buffer::kShared},
+    {"/hosp", Dir::kXtra, 279, 2, 0, 2, Buffer::kShared},
+    {"/todo", Dir::kXtra, 328, 1, 8, 2, Buffer::kShared},
+    {"/folders", Dir::kData, 41, 1, 9, 3, Buffer::kNone},
+    {"/info", Dir::kInfo, 279, 1, 0, 1, Buffer::kOwn},
+    {"/pnrec", Dir::kArpt, 430, 7, 8, 8, Buffer::kOwn},
+    {"/pn", Dir::kArpt, 77, 3, 8, 6, Buffer::kShared},
+    {"/pn_fnce", Dir::kArpt, 350, 1, 8, 1, Buffer::kShared},
+    {"/tw", Dir::kXtra, 402, 2, 8, 2, Buffer::kShared},
+    {"/group", Dir::kXtra, 65, 1, 8, 1, Buffer::kShared},
+    {"/vendor", Dir::kXtra, 300, 2, 8, 2, Buffer::kShared},
+    {"/status", Dir::kData, 47, 2, 8, 5, Buffer::kOwn},
+};
+
+// Record buffers of the open table.  The location file's buffer is the
+// front of the company area (data/company.h), so it is not owned here.
+uint8_t* g_shared_buffer = nullptr;
+uint8_t* g_own_buffers[kFileCount] = {};
+// Paths refused as too long, kept whole for the messages.
+std::string g_refused_paths[kFileCount];
+
+std::string env_or(const char* name, const std::string& fallback) {
+  const char* v = std::getenv(name);
+  return v != nullptr ? std::string(v) : fallback;
+}
+
+std::string directory(Dir d) {
+  switch (d) {
+    case Dir::kData: return data_dir();
+    case Dir::kSurv: return surv_dir();
+    case Dir::kArpt: return arpt_dir();
+    case Dir::kXtra: return xtra_dir();
+    case Dir::kInfo: return info_dir();
+  }
+  return rest_dir();
+}
+
+int store(int status) {
+  btrv_errno = static_cast<int16_t>(status);
+  return status;
+}
+
+uint16_t capacity(const FileEntry* e) { return e->buf_size != 0 ? e->buf_size : e->rec_len; }
+
+// A scratch key buffer for calls whose key the caller does not want.
+struct ScratchKey {
+  uint8_t bytes[kKeyBufferSize] = {};
+};
+
+int call_open(FileEntry* e, int op, int mode) {
+  char owner[1] = {0};
+  uint16_t len = 0;
+  return BTRV(op, e->pos_blk, owner, &len, e->path, mode);
+}
+
+std::string open_failure_text(int index, const FileEntry* e) {
+  if (program_style().indexed_file_messages) {
+    return strprintf("Error opening [%d]:%s - %d.\n", index, entry_path_text(e).c_str(), btrv_errno);
+  }
+  return strprintf("Error opening %s - %d", entry_path_text(e).c_str(), btrv_errno);
+}
+
+std::string close_failure_text(const FileEntry* e, int status) {
+  if (program_style().indexed_file_messages) {
+    return strprintf("error closing %s - %d\n", entry_path_text(e).c_str(), status);
+  }
+  return strprintf("Error closing %s - %d", entry_path_text(e).c_str(), status);
+}
+
+}  // namespace
+
+std::string rest_dir() { return env_or("ZTREST", "/zt"); }
+std::string data_dir() { return env_or("ZTDATA", rest_dir()); }
+std::string surv_dir() { return env_or("ZTSURV", rest_dir()); }
+std::string arpt_dir() { return env_or("ZTARPT", rest_dir()); }
+std::string xtra_dir() { return env_or("ZTXTRA", rest_dir()); }
+std::string info_dir() { return env_or("ZTINFO", rest_dir()); }
+
+bool set_entry_path(FileEntry* entry, const std::string& dir, const char* name) {
+  size_t n = dir.size() + std::strlen(name);
+  if (n > static_cast<size_t>(kMaxPathLength)) {
+    entry->path[0] = '\0';
+    return false;
+  }
+  std::memcpy(entry->path, dir.data(), dir.size());
+  std::strcpy(entry->path + dir.size(), name);
+  return true;
+}
+
+std::string entry_path_text(const FileEntry* entry) {
+  if (entry == nullptr) return std::string();
+  if (entry->path[0] != '\0') return entry->path;
+  for (int i = 0; i < kFileCount; ++i) {
+    if (_file[i] == entry) return g_refused_paths[i];
+  }
+  return std::string();
+}
+
+int bt_open(FileEntry* entry, int mode) {
+  // A refused path never reaches the record manager.
+  if (entry->path[0] == '\0') return store(kStatusInvalidFileName);
+  switch (program_style().open_wait) {
+    case OpenWait::kNoWait:
+      return store(call_open(entry, kOpOpen, mode));
+    case OpenWait::kWaitWithPrompt:
+      for (;;) {
+        int status = store(call_open(entry, kOpOpen + kOpNoWaitBias, mode));
+        if (status != kStatusFileInUse) return status;
+        std::string text =
+            strprintf("%s busy, press any key to continue or QUIT to abort.", entry->path);
+        if (show_error(text) == 1) return store(kStatusFileInUse);
+        clear_line(22);
+        clear_line(23);
+        delay(1);
+      }
+    case OpenWait::kRetryWithStar:
+      for (;;) {
+        int status = store(call_open(entry, kOpOpen + kOpNoWaitBias, mode));
+        if (status != kStatusFileInUse && status != kStatusRecordInUse) return status;
+        put_string("*", 2);
+        delay(1);
+        if (key_waiting()) get_key();
+      }
+  }
+  return store(call_open(entry, kOpOpen, mode));
+}
+
+int bt_close(FileEntry* entry) {
+  uint8_t data[1] = {0};
+  uint16_t len = 0;
+  ScratchKey key;
+  return store(BTRV(kOpClose, entry->pos_blk, data, &len, key.bytes, 0));
+}
+
+int bt_get(FileEntry* entry, void* key, int op, int key_num) {
+  entry->rec_len = capacity(entry);
+  return store(BTRV(op, entry->pos_blk, entry->rec_buf, &entry->rec_len, key, key_num));
+}
+
+int bt_insert(FileEntry* entry, void* key, int key_num) {
+  entry->rec_len = entry->record_length != 0 ? entry->record_length : entry->rec_len;
+  return store(BTRV(kOpInsert, entry->pos_blk, entry->rec_buf, &entry->rec_len, key, key_num));
+}
+
+int bt_delete(FileEntry* entry, int key_num) {
+  ScratchKey key;
+  uint16_t len = 0;
+  return store(BTRV(kOpDelete, entry->pos_blk, entry->rec_buf, &len, key.bytes, key_num));
+}
+
+uint32_t bt_getpos(FileEntry* entry) {
+  uint8_t pos[4] = {};
+  uint16_t len = sizeof pos;
+  ScratchKey key;
+  if (store(BTRV(kOpGetPosition, entry->pos_blk, pos, &len, key.bytes, 0)) != 0) return 0;
+  return static_cast<uint32_t>(pos[0]) | (static_cast<uint32_t>(pos[1]) << 8) |
+         (static_cast<uint32_t>(pos[2]) << 16) | (static_cast<uint32_t>(pos[3]) << 24);
+}
+
+int bt_getdirect(FileEntry* entry, void* key, uint32_t position, int key_num) {
+  if (entry->rec_buf == nullptr || capacity(entry) < 4) return store(kStatusDataBufferTooShort);
+  for (int i = 0; i < 4; ++i) entry->rec_buf[i] = static_cast<uint8_t>(position >> (8 * i));
+  entry->rec_len = capacity(entry);
+  return store(BTRV(kOpGetDirect, entry->pos_blk, entry->rec_buf, &entry->rec_len, key, key_num));
+}
+
+int bt_reset() {
+  uint8_t pos[kPosBlockSize] = {};
+  uint8_t data[1] = {0};
+  uint16_t len = 0;
+  ScratchKey key;
+  return store(BTRV(kOpReset, pos, data, &len, key.bytes, 0));
+}
+
+int open_files(int mode) {
+  // A second open_files starts from a clean table.
+  for (FileEntry* e : _file) {
+    if (e != nullptr) {
+      close_files();
+      break;
+    }
+  }
+  g_shared_buffer = new (std::nothrow) uint8_t[kSharedBufferSize]();
+  for (int i = 0; i < kFileCount; ++i) {
+    const FileDef& def = kFiles[i];
+    FileEntry* e = new (std::nothrow) FileEntry{};
+    if (e == nullptr) {
+      show_error(strprintf("error allocating %d bytes for _file[%d]",
+                           static_cast<int>(sizeof(FileEntry)), i));
+      return 1;
+    }
+    _file[i] = e;
+    std::string dir = directory(def.dir);
+    if (!set_entry_path(e, dir, def.name)) g_refused_paths[i] = dir + def.name;
+    e->rec_len = def.length;
+    e->record_length = def.length;
+    e->key_count = def.keys;
+    e->file_flags = def.flags;
+    e->segment_count = def.segments;
+    switch (def.buffer) {
+      case Buffer::kOwn:
+        if (i == kFileInfo) {
+          // Location records are read straight into the company area.
+          e->rec_buf = company_area();
+          break;
+        }
+        g_own_buffers[i] = new (std::nothrow) uint8_t[def.length]();
+        e->rec_buf = g_own_buffers[i];
+        break;
+      case Buffer::kShared:
+        e->rec_buf = g_shared_buffer;
+        break;
+      case Buffer::kNone:
+        break;
+    }
+    if (def.buffer != Buffer::kNone && e->rec_buf == nullptr) {
+      show_error(strprintf("error allocating %d bytes for _file[%d]", def.length, i));
+      return 1;
+    }
+    e->buf_size = def.buffer == Buffer::kNone ? 0
+                  : def.buffer == Buffer::kShared ? kSharedBufferSize
+                                                  : def.length;
+  }
+  for (int i : {kFileZt1, kFileZt2}) {
+    if (bt_open(_file[i], mode) != 0) {
+      put_text(22, 1, open_failure_text(i, _file[i]), 1);
+      put_text(23, 1, "Press any key to return to the Main Menu.", 1);
+      get_key();
+      close_files();
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void close_files() {
+  for (int i = 0; i < kFileCount; ++i) {
+    FileEntry* e = _file[i];
+    if (e == nullptr) continue;
+    int status = bt_close(e);
+    if (status != kStatusOk && status != kStatusFileNotOpen && status != kStatusInactive) {
+      show_error(close_failure_text(e, status));
+    }
+    delete[] g_own_buffers[i];
+    g_own_buffers[i] = nullptr;
+    g_refused_paths[i].clear();
+    delete e;
+    _file[i] = nullptr;
+  }
+  delete[] g_shared_buffer;
+  g_shared_buffer = nullptr;
+  bt_reset();
+}
+
+}  // namespace zt
