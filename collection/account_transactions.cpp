@@ -1,0 +1,82 @@
+#include "collection/account_transactions.h"
+
+#include <cstring>
+#include <new>
+
+#include "console/screen.h"
+#include "data/file_table.h"
+#include "util/text.h"
+
+namespace zt {
+
+namespace {
+
+// Key 0 of the A/R file: name (30) and account number (9), each copied up
+// to its zero byte and zero-filled, then 4 zero bytes (the earliest date).
+void build_account_key(const uint8_t* header, uint8_t* key) {
+  std::memset(key, 0, kKeyBufferSize);
+  std::string name = get_text(header, case_header::name);
+  std::string account = get_text(header, case_header::account_number);
+  std::memcpy(key, name.data(), name.size());
+  std::memcpy(key + ar_rec::name.width, account.data(), account.size());
+}
+
+// Text fields compared as the account's key holds them: up to the width,
+// stopping at a zero byte common to both.
+bool same_field(const uint8_t* a, const uint8_t* b, uint32_t width) {
+  return std::strncmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b),
+                      width) == 0;
+}
+
+bool same_account(const uint8_t* key, const uint8_t* rec) {
+  return same_field(key, rec + ar_rec::name.offset, ar_rec::name.width) &&
+         same_field(key + ar_rec::name.width, rec + ar_rec::account_number.offset,
+                    ar_rec::account_number.width);
+}
+
+}  // namespace
+
+LastPayment find_last_payment(const std::vector<ArTransaction>& table) {
+  LastPayment payment;
+  for (size_t i = table.size(); i-- > 1;) {
+    const uint8_t* rec = table[i].data();
+    float amount = get_f32(rec, ar_rec::amount);
+    if (get_i16(rec, ar_rec::gl_account) == kPaymentAccount || amount <= 0) {
+      payment.amount = amount;
+      payment.date = get_date(rec, ar_rec::transaction_date);
+      break;
+    }
+  }
+  return payment;
+}
+
+void read_account_transactions(const uint8_t* case_header_rec, AccountTransactions* out) {
+  out->table.clear();
+  out->balance = 0;
+  FileEntry* ar = _file[kFileAr];
+  uint8_t key[kKeyBufferSize];
+  build_account_key(case_header_rec, key);
+  uint8_t account_key[ar_rec::kKey0Length];
+  std::memcpy(account_key, key, sizeof account_key);
+
+  int status = 0;
+  for (int count = 0; count < kMaxAccountTransactions; ++count) {
+    ar->rec_len = ar_rec::kLength;
+    status = bt_get(ar, key, count == 0 ? kOpGetGreaterOrEqual : kOpGetNext, 0);
+    if (status != 0) break;
+    const uint8_t* rec = ar->rec_buf;
+    if (!same_account(account_key, rec)) break;
+    out->balance += round_to(get_f32(rec, ar_rec::amount), 2);
+    try {
+      ArTransaction& entry = out->table.emplace_back();
+      std::memcpy(entry.data(), rec, entry.size());
+    } catch (const std::bad_alloc&) {
+      show_error("Can't allocate memory for A/R transactions");
+      break;
+    }
+  }
+  if (status != 0 && status != kStatusEndOfFile)
+    show_error(strprintf("Error ending swcan of %s - %d", ar->path, btrv_errno));
+}
+
+}  // namespace zt

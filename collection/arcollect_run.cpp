@@ -1,0 +1,132 @@
+#include "collection/arcollect_run.h"
+
+#include <cstdio>
+#include <string>
+
+#include "collection/collection_dialogue.h"
+#include "collection/collection_print.h"
+#include "collection/collection_sort_file.h"
+#include "collection/gather.h"
+#include "console/clock.h"
+#include "console/console.h"
+#include "console/screen.h"
+#include "data/company.h"
+#include "data/file_table.h"
+#include "data/layout.h"
+#include "print/printer.h"
+#include "util/program_style.h"
+#include "util/text.h"
+#include "util/version.h"
+
+namespace zt {
+
+namespace {
+
+constexpr char kVersion[] = "6.2";
+bool console_started_by_test = false;
+
+// The firm's name: the first location's name, at most 40 characters,
+// without trailing blanks.  Taken right after read_company_info, while the
+// shared area still holds that location (printer selection re-reads the
+// workstation file over it).
+std::string firm_name() {
+  std::string name = get_text(company_area(), location_rec::loc_name);
+  if (name.size() > location_rec::kNameUsed) name.resize(location_rec::kNameUsed);
+  return trim_right(name);
+}
+
+// Start-up: data files, the A/R and directors files, company information.
+// 0, or 1 after the failure (everything closed again).
+int start_up() {
+  if (open_files(kModeNormal) != 0) return 1;
+  FileEntry* ar = _file[kFileAr];
+  if (bt_open(ar, kModeReadOnly) != 0) {
+    show_error(strprintf("error opening %s - %d\n", ar->path, btrv_errno));
+    close_files();
+    return 1;
+  }
+  FileEntry* fd = _file[kFileFd];
+  if (bt_open(fd, kModeReadOnly) != 0) {
+    std::printf("Can't open %s - %d\n", fd->path, btrv_errno);
+    std::fflush(stdout);
+    close_files();
+    return 1;
+  }
+  if (read_company_info() != 0) {
+    close_files();
+    clear_msg_lines();
+    return 1;
+  }
+  clear_msg_lines();
+  return 0;
+}
+
+// From the printer selection to the end of the report.  Throws PrintAbort
+// when the operator aborts the printing.
+int print_run(const CollectionSelection& sel, const std::string& firm) {
+  if (select_printer(kPrintKindReport) < 0) {
+    close_files();
+    return 1;
+  }
+  clear_line(24);
+  if (open_collection_sort_file() != 0) {
+    discard_collection_sort_file();
+    close_files();
+    return 1;
+  }
+  FileEntry* sort = collection_sort_file();
+  int found = gather_collection_records(sel, sort);
+  if (found == 0)
+    show_error("No records were found.");
+  else
+    print_collection_report(sort, firm);
+  print_end();
+  discard_collection_sort_file();
+  close_files();
+  return 0;
+}
+
+// The abort point: the operator quit at the print pause (1) or at a
+// printer fault (2).
+int abort_run(int code) {
+  if (code == 1) {
+    try {
+      print_text("\f");
+      print_end();
+    } catch (const PrintAbort&) {
+      // Quit again while ending the page: nothing more is sent.
+    }
+  }
+  close_files();
+  discard_collection_sort_file();
+  clear_msg_lines();
+  return 1;
+}
+
+}  // namespace
+
+void set_arcollect_console_started_for_testing(bool started) { console_started_by_test = started; }
+
+int run_arcollect() {
+  set_program_style(kStyleArcollect);
+  if (!console_started_by_test && console_start() != 0) return 1;
+  init_video();
+  init_clock();
+  show_version(kVersion);
+
+  if (start_up() != 0) return 1;
+  std::string firm = firm_name();
+
+  CollectionSelection sel;
+  if (ask_collection_selection(&sel) != 0) {
+    close_files();
+    return 1;
+  }
+  try {
+    return print_run(sel, firm);
+  } catch (const PrintAbort& abort) {
+    return abort_run(abort.code);
+  }
+}
+
+}  // namespace zt

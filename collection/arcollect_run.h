@@ -1,0 +1,17 @@
+// The run sequence of the accounts receivable collection report: start-up,
+// the counselor and location dialogue, the abort point, printer selection,
+// the sort file, the gathering and printing passes and the close-down.
+#pragma once
+
+namespace zt {
+
+// Runs the report and returns the exit status: 0 after a report (also an
+// empty one), 1 after a start-up failure, QUIT in the dialogue, an
+// abandoned printer selection or an aborted printing.  Starts the console
+// itself unless a test did (set_arcollect_console_started_for_testing);
+// the entry point passes the status to program_exit.
+int run_arcollect();
+
+void set_arcollect_console_started_for_testing(bool started);
+
+}  // namespace zt

@@ -1,0 +1,25 @@
+// The gathering pass of the collection report: every selected case whose
+// account has a balance becomes one collection record in the sort file.
+#pragma once
+
+#include "collection/account_transactions.h"
+#include "collection/collection_selection.h"
+#include "data/file_table.h"
+
+namespace zt {
+
+// Builds the collection record of the case header in the "/zt1" buffer and
+// the detail in the "/zt2" buffer into `rec` (114 bytes): director, name,
+// account number and case date of the header, the payor name rearranged
+// by first_last, the payor's telephone, the balance, the last payment and
+// the detail record's position when its first note line is not blank.
+void build_collection_record(const AccountTransactions& account, uint8_t* rec);
+
+// Reads the case headers in key 9 order and inserts a collection record
+// into the open sort file for each case the selection takes whose balance
+// does not round to 0.  A key pressed meanwhile asks "Do you want to
+// continue? (Y/N) "; No or QUIT ends the pass early.  Returns the number of
+// records inserted.
+int gather_collection_records(const CollectionSelection& sel, FileEntry* sort);
+
+}  // namespace zt
