@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace zt {
 
@@ -23,7 +24,15 @@ void init_clock();
 void update_clock();
 // The 15-character clock text, e.g. "06/15/95 10:05a".
 const std::string& clock_text();
-// Returns after at least that many seconds (across midnight too).
+// Returns after at least that many seconds (across midnight too).  With
+// the fixed clock it moves the clock forward instead of waiting.
 void delay(double seconds);
+
+// ---- Test interface -----------------------------------------------------
+// Fixes the clock at "YYYY-MM-DD HH:MM" (seconds 0).  False, and the clock
+// unchanged, for a text of another form or a date outside 1800-9999.
+bool set_fixed_clock(std::string_view text);
+// Back to the system clock.
+void use_real_clock();
 
 }  // namespace zt

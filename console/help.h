@@ -4,8 +4,21 @@
 
 namespace zt {
 
-// Runs the help program; shows "Error returned from HELP subsystem - %d, %d"
-// and waits for a key when it cannot be started.
+// The help block shared with the help program (4096 bytes): help_context
+// (unsigned 16-bit) at 0, help_detail (signed 16-bit) at 2, the 81-byte
+// help text area at 21.  The help program gets two arguments: the number of
+// an inherited file descriptor of the shared-memory block and the block's
+// offset in it.
+inline constexpr int kHelpContextOffset = 0;
+inline constexpr int kHelpDetailOffset = 2;
+inline constexpr int kHelpTextOffset = 21;
+inline constexpr int kHelpTextSize = 81;
+inline constexpr int kHelpBlockSize = 4096;
+
+// Runs the help program with the terminal handed over to it, restores
+// help_context afterwards; shows "Error returned from HELP subsystem - %d,
+// %d" (the start error number and help_detail) on row 22 and waits for one
+// key read directly when it cannot be started.
 void run_help();
 
 }  // namespace zt

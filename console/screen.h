@@ -26,7 +26,9 @@ struct Cell {
   uint8_t attr;
 };
 
-// Chooses the attribute column (colour, or ZTTERM) and clears the screen.
+// Chooses the attribute column and clears the screen: ZTTERM=0 colour,
+// ZTTERM=1 monochrome; unset (or any other value) colour, or monochrome
+// when the terminal shows no colours.
 void init_video();
 
 // Writes the text from (row, col) with the attribute; no wrapping, cells
@@ -71,7 +73,8 @@ void highlight_cells(int row, int col, int count, int flag);
 
 // Pushes the whole screen and the cursor; 1 when the stack of 7 is full.
 int save_screen();
-// Pops and shows the last saved screen; 1 when there is none.
+// Pops and shows the last saved screen and puts the cursor where it was
+// when that screen was saved; 1 when there is none.
 int restore_screen();
 
 // Rings the bell for a quarter second.
@@ -83,5 +86,11 @@ const Cell& screen_cell(int row, int col);
 std::string screen_row_text(int row);
 // Attribute byte of an attribute number under the current column.
 uint8_t attribute_byte(int attr_number);
+// True when the monochrome column is in use.
+bool monochrome_attributes();
+// Beeps since the console was started.
+int beep_count();
+// Cursor shown (show_cursor(1)) or hidden.
+bool cursor_shown();
 
 }  // namespace zt
