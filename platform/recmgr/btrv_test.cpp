@@ -1,0 +1,593 @@
+#include "platform/recmgr/btrv.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/recmgr/recmgr_testutil.h"
+
+namespace zt {
+namespace {
+
+// A small file of cases, 32 bytes a record:
+//   0 name (10)           key 0, unique
+//  10 location (int16)    key 1 with the case date, duplicates
+//  12 case date (4)
+//  16 group (8)           key 2, through the upper-case sequence, duplicates
+//  24 contract date (4)   key 3, left out when all zero, duplicates
+//  28 amount (u32)        key 4, descending unsigned binary, duplicates
+constexpr uint16_t kLen = 32;
+struct Date {
+  uint8_t day, month;
+  uint16_t year;
+};
+constexpr Date kNoDate{0, 0, 0};
+
+std::string Rec(const char* name, int16_t loc, Date d, const char* group, Date cd, uint32_t amount) {
+  std::string r(kLen, '\0');
+  std::memset(r.data(), ' ', 10);
+  std::memcpy(r.data(), name, std::min<size_t>(10, std::strlen(name)));
+  std::memcpy(&r[10], &loc, 2);
+  auto put_date = [&](size_t at, Date x) {
+    r[at] = static_cast<char>(x.day);
+    r[at + 1] = static_cast<char>(x.month);
+    std::memcpy(&r[at + 2], &x.year, 2);
+  };
+  put_date(12, d);
+  std::memset(&r[16], ' ', 8);
+  std::memcpy(&r[16], group, std::min<size_t>(8, std::strlen(group)));
+  put_date(24, cd);
+  std::memcpy(&r[28], &amount, 4);
+  return r;
+}
+
+std::string NameOf(const std::string& rec) {
+  std::string n = rec.substr(0, 10);
+  return n.substr(0, n.find_last_not_of(' ') + 1);
+}
+
+std::string CasesSpec() {
+  const uint16_t dup = kSegDuplicates | kSegModifiable;
+  return BuildFileSpec(kLen, {
+                                 {{1, 10, kSegModifiable}},
+                                 {{11, 2, dup, kTypeInteger}, {13, 4, dup, kTypeDate}},
+                                 {{17, 8, dup | kSegAltCollate}},
+                                 {{25, 4, dup | kSegNullAny, kTypeDate, 0}},
+                                 {{29, 4, dup | kSegBinary | kSegDescending}},
+                             });
+}
+
+// One open file with its position block and buffers.
+struct Open {
+  std::array<char, kPosBlockSize> pos{};
+  std::string data = std::string(kLen, '\0');
+  std::array<char, kKeyBufferSize + 1> key{};
+  uint16_t len = kLen;
+
+  int open(const std::string& path, int mode = kModeNormal, int op = kOpOpen) {
+    std::string p = path;
+    return BTRV(op, pos.data(), nullptr, nullptr, p.data(), mode);
+  }
+  int call(int op, int key_num) {
+    len = static_cast<uint16_t>(data.size());
+    return BTRV(op, pos.data(), data.data(), &len, key.data(), key_num);
+  }
+  int insert(const std::string& rec, int key_num = 0) {
+    data = rec;
+    return call(kOpInsert, key_num);
+  }
+  // Get with a key value given in its stored form.
+  int get(int op, int key_num, const std::string& key_value = {}) {
+    std::memcpy(key.data(), key_value.data(), key_value.size());
+    return call(op, key_num);
+  }
+  int close() { return BTRV(kOpClose, pos.data(), nullptr, nullptr, nullptr, 0); }
+  // The names met walking from the current record with `op`.
+  std::vector<std::string> walk(int op, int key_num) {
+    std::vector<std::string> names;
+    while (call(op, key_num) == 0) names.push_back(NameOf(data));
+    return names;
+  }
+};
+
+std::string Key16(int16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); }
+std::string KeyDate(Date d) {
+  std::string s(4, '\0');
+  s[0] = static_cast<char>(d.day);
+  s[1] = static_cast<char>(d.month);
+  std::memcpy(&s[2], &d.year, 2);
+  return s;
+}
+
+class RecmgrTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = MakeTempDir();
+    path_ = dir_ + "/cases";
+    ASSERT_EQ(CreateFile(path_, CasesSpec()), 0);
+    ASSERT_EQ(f_.open(path_), 0);
+    // Years 1999, 2000, 2047 and 2048 differ in their low byte's order.
+    for (const std::string& r : {
+             Rec("ADAMS", 1, {5, 3, 2000}, "banana", {1, 1, 2000}, 500),
+             Rec("BAKER", 2, {1, 1, 2048}, "Apple", kNoDate, 20),
+             Rec("CLARK", 1, {31, 12, 1999}, "cherry", {2, 2, 1999}, 7000),
+             Rec("DAVIS", 1, {5, 3, 2000}, "BANANA", kNoDate, 500),
+             Rec("EVANS", -3, {1, 6, 2047}, "apple", {3, 3, 2048}, 1),
+             Rec("FOX", 2, {9, 9, 2047}, "Cherry", {4, 4, 2047}, 65536),
+             Rec("GRANT", 1, {5, 3, 2000}, "banana", kNoDate, 90),
+         })
+      ASSERT_EQ(f_.insert(r), 0);
+  }
+  void TearDown() override { f_.close(); }
+
+  std::string dir_, path_;
+  Open f_;
+};
+
+TEST_F(RecmgrTest, KeyOrders) {
+  struct Case {
+    int key;
+    std::vector<std::string> forward;
+  } cases[] = {
+      {0, {"ADAMS", "BAKER", "CLARK", "DAVIS", "EVANS", "FOX", "GRANT"}},
+      // Signed location first, then the date by year, month, day; duplicates
+      // in the order they were stored.
+      {1, {"EVANS", "CLARK", "ADAMS", "DAVIS", "GRANT", "FOX", "BAKER"}},
+      // Groups without regard to case, duplicates in insertion order.
+      {2, {"BAKER", "EVANS", "ADAMS", "DAVIS", "GRANT", "CLARK", "FOX"}},
+      // Records without a contract date are not in key 3.
+      {3, {"CLARK", "ADAMS", "FOX", "EVANS"}},
+      // Descending amounts.
+      {4, {"FOX", "CLARK", "ADAMS", "DAVIS", "GRANT", "BAKER", "EVANS"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    ASSERT_EQ(f_.get(kOpGetFirst, c.key), 0);
+    std::vector<std::string> names{NameOf(f_.data)};
+    for (const std::string& n : f_.walk(kOpGetNext, c.key)) names.push_back(n);
+    EXPECT_EQ(names, c.forward);
+    EXPECT_EQ(f_.get(kOpGetNext, c.key), kStatusEndOfFile);
+
+    ASSERT_EQ(f_.get(kOpGetLast, c.key), 0);
+    std::vector<std::string> back{NameOf(f_.data)};
+    for (const std::string& n : f_.walk(kOpGetPrevious, c.key)) back.insert(back.begin(), n);
+    EXPECT_EQ(back, c.forward);
+  }
+}
+
+TEST_F(RecmgrTest, PositioningOperations) {
+  const std::string loc1_2000 = Key16(1) + KeyDate({5, 3, 2000});
+  struct Case {
+    const char* what;
+    int op;
+    int key;
+    std::string value;
+    int status;
+    std::vector<std::string> names;  // found record, then Get Next from it
+  } cases[] = {
+      {"equal on a duplicate, then through the run", kOpGetEqual, 1, loc1_2000, 0,
+       {"ADAMS", "DAVIS", "GRANT", "FOX", "BAKER"}},
+      {"equal not found", kOpGetEqual, 1, Key16(1) + KeyDate({6, 3, 2000}), kStatusKeyNotFound, {}},
+      {"equal through the collating sequence", kOpGetEqual, 2, "CHERRY  ", 0, {"CLARK", "FOX"}},
+      {"greater past a whole group with a maximal date", kOpGetGreater, 1, Key16(1) + "\xff\xff\xff\xff", 0,
+       {"FOX", "BAKER"}},
+      {"greater or equal with only the location set", kOpGetGreaterOrEqual, 1, Key16(2) + KeyDate(kNoDate), 0,
+       {"FOX", "BAKER"}},
+      {"greater or equal past the end", kOpGetGreaterOrEqual, 1, Key16(3) + KeyDate(kNoDate), kStatusEndOfFile, {}},
+      {"less", kOpGetLess, 0, "CLARK     ", 0, {"BAKER", "CLARK", "DAVIS"}},
+      {"less or equal", kOpGetLessOrEqual, 0, "CLARK     ", 0, {"CLARK", "DAVIS"}},
+      {"less before the first", kOpGetLess, 0, "ADAMS     ", kStatusEndOfFile, {}},
+      {"last record, then next", kOpGetLast, 0, "", 0, {"GRANT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(f_.get(c.op, c.key, c.value), c.status);
+    if (c.status != 0) continue;
+    std::vector<std::string> names{NameOf(f_.data)};
+    for (const std::string& n : f_.walk(kOpGetNext, c.key)) names.push_back(n);
+    names.resize(std::min(names.size(), c.names.size()));
+    EXPECT_EQ(names, c.names);
+  }
+}
+
+TEST_F(RecmgrTest, KeyOnlyFillsTheKeyBufferOnly) {
+  f_.data.assign(kLen, 'x');
+  ASSERT_EQ(f_.get(kOpGetGreaterOrEqual + kOpKeyOnlyBias, 2, "BANANA  "), 0);
+  EXPECT_EQ(f_.data, std::string(kLen, 'x'));
+  // The stored form comes back, not the upper-cased one.
+  EXPECT_EQ(std::string(f_.key.data(), 8), "banana  ");
+  ASSERT_EQ(f_.get(kOpGetNext + kOpKeyOnlyBias, 2), 0);
+  EXPECT_EQ(std::string(f_.key.data(), 8), "BANANA  ");
+  ASSERT_EQ(f_.get(kOpGetNext, 2), 0);
+  EXPECT_EQ(NameOf(f_.data), "GRANT");
+}
+
+TEST_F(RecmgrTest, KeyBufferReceivesStoredKey) {
+  ASSERT_EQ(f_.get(kOpGetFirst, 1), 0);
+  EXPECT_EQ(std::string(f_.key.data(), 6), Key16(-3) + KeyDate({1, 6, 2047}));
+}
+
+TEST_F(RecmgrTest, DuplicateOnUniqueKeyStoresNothing) {
+  EXPECT_EQ(f_.insert(Rec("CLARK", 9, {1, 1, 2001}, "zzz", {1, 1, 2001}, 3)), kStatusDuplicateKey);
+  for (int key = 1; key <= 4; ++key) {
+    ASSERT_EQ(f_.get(kOpGetFirst, key), 0);
+    std::vector<std::string> rest = f_.walk(kOpGetNext, key);
+    EXPECT_EQ(rest.size(), key == 3 ? 3u : 6u) << key;
+  }
+  std::string stat(512, '\0');
+  uint16_t len = static_cast<uint16_t>(stat.size());
+  ASSERT_EQ(BTRV(kOpStat, f_.pos.data(), stat.data(), &len, f_.key.data(), 0), 0);
+  uint32_t count;
+  std::memcpy(&count, &stat[6], 4);
+  EXPECT_EQ(count, 7u);
+}
+
+TEST_F(RecmgrTest, UpdateMovesTheRecordAndKeepsUniqueness) {
+  ASSERT_EQ(f_.get(kOpGetEqual, 0, "BAKER     "), 0);
+  std::string rec = f_.data;
+  rec.replace(0, 5, "ADAMS");
+  f_.data = rec;
+  EXPECT_EQ(f_.call(kOpUpdate, 0), kStatusDuplicateKey);
+  ASSERT_EQ(f_.get(kOpGetEqual, 0, "BAKER     "), 0);
+  rec.replace(0, 5, "ZED  ");
+  f_.data = rec;
+  ASSERT_EQ(f_.call(kOpUpdate, 0), 0);
+  EXPECT_EQ(f_.get(kOpGetEqual, 0, "BAKER     "), kStatusKeyNotFound);
+  ASSERT_EQ(f_.get(kOpGetLast, 0), 0);
+  EXPECT_EQ(NameOf(f_.data), "ZED");
+  // Key 3 still leaves it out: its contract date is still zero.
+  ASSERT_EQ(f_.get(kOpGetFirst, 3), 0);
+  EXPECT_EQ(f_.walk(kOpGetNext, 3).size(), 3u);
+}
+
+TEST_F(RecmgrTest, DeleteDuringScanContinuesInPlace) {
+  std::vector<std::string> seen;
+  int st = f_.get(kOpGetFirst, 1);
+  while (st == 0) {
+    seen.push_back(NameOf(f_.data));
+    if (seen.size() % 2 == 1) {
+      ASSERT_EQ(f_.call(kOpDelete, 1), 0);
+    }
+    st = f_.get(kOpGetNext, 1);
+  }
+  EXPECT_EQ(st, kStatusEndOfFile);
+  EXPECT_EQ(seen, (std::vector<std::string>{"EVANS", "CLARK", "ADAMS", "DAVIS", "GRANT", "FOX", "BAKER"}));
+  ASSERT_EQ(f_.get(kOpGetFirst, 0), 0);
+  std::vector<std::string> left{NameOf(f_.data)};
+  for (const std::string& n : f_.walk(kOpGetNext, 0)) left.push_back(n);
+  EXPECT_EQ(left, (std::vector<std::string>{"CLARK", "DAVIS", "FOX"}));
+  // The deleted record has no position and cannot be deleted twice.
+  ASSERT_EQ(f_.get(kOpGetEqual, 0, "CLARK     "), 0);
+  ASSERT_EQ(f_.call(kOpDelete, 0), 0);
+  EXPECT_EQ(f_.call(kOpGetPosition, 0), kStatusInvalidPositioning);
+  EXPECT_EQ(f_.call(kOpDelete, 0), kStatusInvalidPositioning);
+}
+
+TEST_F(RecmgrTest, PositionAndDirectAcrossReopen) {
+  ASSERT_EQ(f_.get(kOpGetEqual, 0, "DAVIS     "), 0);
+  ASSERT_EQ(f_.call(kOpGetPosition, 0), 0);
+  ASSERT_EQ(f_.len, 4);
+  std::string pos = f_.data.substr(0, 4);
+  EXPECT_NE(pos, std::string(4, '\0'));
+  ASSERT_EQ(f_.close(), 0);
+  ASSERT_EQ(f_.open(path_), 0);
+  f_.data.assign(kLen, '\0');
+  f_.data.replace(0, 4, pos);
+  ASSERT_EQ(f_.call(kOpGetDirect, 1), 0);
+  EXPECT_EQ(NameOf(f_.data), "DAVIS");
+  EXPECT_EQ(std::string(f_.key.data(), 6), Key16(1) + KeyDate({5, 3, 2000}));
+  // Current for key 1 now: Get Next goes on in key 1's order.
+  EXPECT_EQ(f_.walk(kOpGetNext, 1), (std::vector<std::string>{"GRANT", "FOX", "BAKER"}));
+  f_.data.assign(kLen, '\0');
+  f_.data.replace(0, 4, "\x7f\x7f\x00\x00", 4);
+  EXPECT_EQ(f_.call(kOpGetDirect, 1), kStatusInvalidRecordAddress);
+}
+
+TEST_F(RecmgrTest, StepOperationsVisitEveryRecord) {
+  ASSERT_EQ(f_.get(kOpStepFirst, 0), 0);
+  std::vector<std::string> names{NameOf(f_.data)};
+  for (const std::string& n : f_.walk(kOpStepNext, 0)) names.push_back(n);
+  EXPECT_EQ(names.size(), 7u);
+  EXPECT_EQ(names.front(), "ADAMS");
+}
+
+TEST_F(RecmgrTest, StatusesOfMisuse) {
+  // Buffer too short for the record: 22.
+  ASSERT_EQ(f_.get(kOpGetFirst, 0), 0);
+  uint16_t len = kLen - 1;
+  EXPECT_EQ(BTRV(kOpGetFirst, f_.pos.data(), f_.data.data(), &len, f_.key.data(), 0), kStatusDataBufferTooShort);
+  EXPECT_EQ(f_.get(kOpGetFirst, 5), kStatusInvalidKeyNumber);
+  EXPECT_EQ(f_.get(kOpGetFirst, -1), kStatusInvalidKeyNumber);
+  EXPECT_EQ(f_.insert(Rec("X", 1, {1, 1, 2000}, "a", kNoDate, 1), 7), kStatusInvalidKeyNumber);
+  // A zeroed block and a closed block refer to nothing.
+  Open never;
+  EXPECT_EQ(never.get(kOpGetFirst, 0), kStatusFileNotOpen);
+  EXPECT_EQ(never.close(), kStatusFileNotOpen);
+  Open other;
+  ASSERT_EQ(other.open(path_), 0);
+  Open copy = other;
+  ASSERT_EQ(other.close(), 0);
+  EXPECT_EQ(copy.get(kOpGetFirst, 0), kStatusFileNotOpen);
+  EXPECT_EQ(f_.call(99, 0), kStatusInvalidOperation);
+  // Create refuses to replace when asked to.
+  std::string spec = CasesSpec(), p = path_;
+  uint16_t sl = static_cast<uint16_t>(spec.size());
+  EXPECT_EQ(BTRV(kOpCreate, nullptr, spec.data(), &sl, p.data(), -1), kStatusFileExists);
+}
+
+TEST_F(RecmgrTest, ReadOnlyOpenRefusesWrites) {
+  Open ro;
+  ASSERT_EQ(ro.open(path_, kModeReadOnly), 0);
+  EXPECT_EQ(ro.insert(Rec("NEW", 1, {1, 1, 2000}, "a", kNoDate, 1)), kStatusAccessDenied);
+  ASSERT_EQ(ro.get(kOpGetFirst, 0), 0);
+  EXPECT_EQ(ro.call(kOpUpdate, 0), kStatusAccessDenied);
+  EXPECT_EQ(ro.call(kOpDelete, 0), kStatusAccessDenied);
+  EXPECT_EQ(ro.walk(kOpGetNext, 0).size(), 6u);
+  ASSERT_EQ(ro.close(), 0);
+}
+
+TEST_F(RecmgrTest, StatAnswersTheSpecification) {
+  std::string stat(1024, '\0');
+  uint16_t len = static_cast<uint16_t>(stat.size());
+  ASSERT_EQ(BTRV(kOpStat, f_.pos.data(), stat.data(), &len, f_.key.data(), 0), 0);
+  std::string want = CasesSpec();
+  uint32_t seven = 7;
+  std::memcpy(&want[6], &seven, 4);
+  EXPECT_EQ(stat.substr(0, len), want);
+  len = 20;
+  EXPECT_EQ(BTRV(kOpStat, f_.pos.data(), stat.data(), &len, f_.key.data(), 0), kStatusDataBufferTooShort);
+}
+
+TEST(RecmgrFiles, PathsAndForeignFiles) {
+  std::string dir = MakeTempDir();
+  Open f;
+  EXPECT_EQ(f.open(dir + "/missing"), kStatusFileNotFound);
+  std::string long_path = dir + "/" + std::string(kMaxPathLength, 'a');
+  EXPECT_EQ(f.open(long_path), kStatusInvalidFileName);
+  EXPECT_EQ(CreateFile(long_path, CasesSpec()), kStatusInvalidFileName);
+  // Exactly the limit is accepted.
+  std::string at_limit = dir + "/";
+  at_limit += std::string(kMaxPathLength - at_limit.size(), 'b');
+  ASSERT_EQ(at_limit.size(), static_cast<size_t>(kMaxPathLength));
+  ASSERT_EQ(CreateFile(at_limit, CasesSpec()), 0);
+  ASSERT_EQ(f.open(at_limit), 0);
+  ASSERT_EQ(f.close(), 0);
+
+  std::ofstream(dir + "/text") << "just some text, not a data file\n";
+  EXPECT_EQ(f.open(dir + "/text"), kStatusNotRecordManagerFile);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir + "/other").c_str(), &db), SQLITE_OK);
+  sqlite3_exec(db, "CREATE TABLE t (x); INSERT INTO t VALUES (1);", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  EXPECT_EQ(f.open(dir + "/other"), kStatusNotRecordManagerFile);
+  EXPECT_EQ(f.open(dir), kStatusNotRecordManagerFile);
+}
+
+TEST(RecmgrFiles, CreateRefusesBadSpecifications) {
+  std::string dir = MakeTempDir();
+  struct Case {
+    const char* what;
+    std::string spec;
+    int status;
+  } cases[] = {
+      {"segment past the record", BuildFileSpec(10, {{{8, 4}}}), kStatusInvalidKeyPosition},
+      {"key longer than the key buffer", BuildFileSpec(300, {{{1, 200}, {201, 60}}}), kStatusInvalidKeyLength},
+      {"zero record length", BuildFileSpec(0, {}), kStatusInvalidRecordLength},
+      {"segments cut off", BuildFileSpec(10, {{{1, 4}}}).substr(0, 20), kStatusDataBufferTooShort},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(CreateFile(dir + "/f", c.spec), c.status);
+  }
+}
+
+// Garbage written over a valid file: every call answers a status (2 where
+// the damage is met), none crashes.
+TEST(RecmgrFiles, DamagedDatabaseAnswersIoError) {
+  std::string dir = MakeTempDir();
+  std::string path = dir + "/cases";
+  ASSERT_EQ(CreateFile(path, CasesSpec()), 0);
+  {
+    Open f;
+    ASSERT_EQ(f.open(path), 0);
+    for (int i = 0; i < 300; ++i) {
+      char name[11];
+      std::snprintf(name, sizeof name, "N%05d", i);
+      ASSERT_EQ(f.insert(Rec(name, static_cast<int16_t>(i % 7), {1, 1, 2000}, "g", kNoDate, i)), 0);
+    }
+    ASSERT_EQ(f.close(), 0);
+  }
+  std::string pristine;
+  {
+    std::ifstream in(path, std::ios::binary);
+    pristine.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(pristine.size(), 8192u);
+  int saw_io_error = 0;
+  unsigned seed = 12345;
+  for (int round = 0; round < 20; ++round) {
+    std::string bytes = pristine;
+    // Keep the 16-byte header so the file still claims to be a database.
+    size_t start = 16 + (round * 997) % (bytes.size() - 4096);
+    for (size_t i = start; i < start + 3000; ++i) bytes[i] = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    Open f;
+    int st = f.open(path);
+    if (st == kStatusIoError) ++saw_io_error;
+    if (st != 0) continue;
+    for (int key = 0; key < 5; ++key) {
+      int rc = f.get(kOpGetFirst, key);
+      while (rc == 0) rc = f.get(kOpGetNext, key);
+      if (rc == kStatusIoError) ++saw_io_error;
+      EXPECT_TRUE(rc == kStatusIoError || rc == kStatusEndOfFile) << rc;
+    }
+    int rc = f.insert(Rec("NEWONE", 1, {1, 1, 2000}, "g", kNoDate, 1));
+    EXPECT_TRUE(rc == 0 || rc == kStatusIoError || rc == kStatusDuplicateKey) << rc;
+    EXPECT_EQ(f.close(), 0);
+  }
+  EXPECT_GT(saw_io_error, 0);
+}
+
+TEST(RecmgrReset, InactiveAfterResetUntilOpen) {
+  ASSERT_EQ(BTRV(kOpReset, nullptr, nullptr, nullptr, nullptr, 0), 0);
+  Open never;
+  EXPECT_EQ(never.close(), kStatusInactive);
+  EXPECT_EQ(never.get(kOpGetFirst, 0), kStatusInactive);
+  std::string dir = MakeTempDir();
+  ASSERT_EQ(CreateFile(dir + "/cases", CasesSpec()), 0);
+  Open f;
+  ASSERT_EQ(f.open(dir + "/cases"), 0);
+  EXPECT_EQ(never.close(), kStatusFileNotOpen);
+  // Reset closes the files of this process.
+  ASSERT_EQ(BTRV(kOpReset, nullptr, nullptr, nullptr, nullptr, 0), 0);
+  EXPECT_EQ(f.get(kOpGetFirst, 0), kStatusInactive);
+  ASSERT_EQ(f.open(dir + "/cases", kModeExclusive), 0);  // nothing of ours holds it
+  ASSERT_EQ(f.close(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Several processes on one file.
+
+// Runs `body` in a child process; returns the child's pid.
+template <typename F>
+pid_t Spawn(F body) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int code = body();
+    _exit(code);
+  }
+  return pid;
+}
+
+int ExitCode(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string NumberedRec(int i) {
+  char name[11];
+  std::snprintf(name, sizeof name, "R%07d", i);
+  return Rec(name, static_cast<int16_t>(i % 5), {static_cast<uint8_t>(1 + i % 28), 1, 2000}, "g", kNoDate,
+             static_cast<uint32_t>(i));
+}
+
+TEST(RecmgrProcesses, InsertWhileAnotherScans) {
+  std::string dir = MakeTempDir();
+  std::string path = dir + "/cases";
+  ASSERT_EQ(CreateFile(path, CasesSpec()), 0);
+  constexpr int kCount = 1500;
+  pid_t writer = Spawn([&] {
+    Open f;
+    if (f.open(path) != 0) return 1;
+    for (int i = 0; i < kCount; ++i)
+      if (f.insert(NumberedRec(i)) != 0) return 2;
+    return f.close() == 0 ? 0 : 3;
+  });
+  pid_t scanner = Spawn([&] {
+    Open f;
+    if (f.open(path) != 0) return 1;
+    // Repeated scans by key 1 must always come back in key order.
+    for (int round = 0; round < 30; ++round) {
+      std::string last;
+      for (int st = f.get(kOpGetFirst, 1); st == 0; st = f.get(kOpGetNext, 1)) {
+        std::string k(f.key.data(), 6);
+        std::string ordered = std::string(1, static_cast<char>(k[1] ^ 0x80)) + k[0] + k[5] + k[4] + k[3] + k[2];
+        if (ordered < last) return 4;
+        last = ordered;
+      }
+    }
+    return f.close() == 0 ? 0 : 3;
+  });
+  EXPECT_EQ(ExitCode(writer), 0);
+  EXPECT_EQ(ExitCode(scanner), 0);
+  Open f;
+  ASSERT_EQ(f.open(path), 0);
+  ASSERT_EQ(f.get(kOpGetFirst, 0), 0);
+  EXPECT_EQ(f.walk(kOpGetNext, 0).size(), static_cast<size_t>(kCount - 1));
+  ASSERT_EQ(f.close(), 0);
+}
+
+TEST(RecmgrProcesses, ExclusiveOpenKeepsOthersOut) {
+  std::string dir = MakeTempDir();
+  std::string path = dir + "/cases";
+  ASSERT_EQ(CreateFile(path, CasesSpec()), 0);
+  Open holder;
+  ASSERT_EQ(holder.open(path, kModeExclusive), 0);
+  pid_t other = Spawn([&] {
+    Open f;
+    auto t0 = std::chrono::steady_clock::now();
+    if (f.open(path, kModeNormal, kOpOpen + kOpNoWaitBias) != kStatusFileInUse) return 1;
+    if (std::chrono::steady_clock::now() - t0 > std::chrono::milliseconds(300)) return 2;
+    if (f.open(path, kModeReadOnly) != kStatusFileInUse) return 3;  // after waiting
+    return 0;
+  });
+  EXPECT_EQ(ExitCode(other), 0);
+  // Within this process too.
+  Open second;
+  EXPECT_EQ(second.open(path, kModeNormal, kOpOpen + kOpNoWaitBias), kStatusFileInUse);
+  // The holder's own work is unharmed by the refused openers.
+  EXPECT_EQ(holder.insert(NumberedRec(1)), 0);
+  ASSERT_EQ(holder.close(), 0);
+  pid_t later = Spawn([&] {
+    Open f;
+    return f.open(path, kModeNormal, kOpOpen + kOpNoWaitBias) == 0 ? 0 : 1;
+  });
+  EXPECT_EQ(ExitCode(later), 0);
+  // An exclusive opener is refused while a normal opener holds the file.
+  Open normal;
+  ASSERT_EQ(normal.open(path), 0);
+  pid_t excl = Spawn([&] {
+    Open f;
+    return f.open(path, kModeExclusive, kOpOpen + kOpNoWaitBias) == kStatusFileInUse ? 0 : 1;
+  });
+  EXPECT_EQ(ExitCode(excl), 0);
+  ASSERT_EQ(normal.close(), 0);
+}
+
+TEST(RecmgrProcesses, KilledWriterLosesNothingAcknowledged) {
+  std::string dir = MakeTempDir();
+  std::string path = dir + "/cases";
+  ASSERT_EQ(CreateFile(path, CasesSpec()), 0);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t writer = Spawn([&] {
+    close(fds[0]);
+    Open f;
+    if (f.open(path) != 0) return 1;
+    for (int i = 0;; ++i) {
+      if (f.insert(NumberedRec(i)) != 0) return 2;
+      if (write(fds[1], &i, sizeof i) != sizeof i) return 3;  // acknowledged
+    }
+  });
+  close(fds[1]);
+  int acknowledged = -1, i;
+  while (acknowledged < 400 && read(fds[0], &i, sizeof i) == sizeof i) acknowledged = i;
+  kill(writer, SIGKILL);
+  while (read(fds[0], &i, sizeof i) == sizeof i) acknowledged = i;
+  close(fds[0]);
+  int status;
+  waitpid(writer, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  Open f;
+  ASSERT_EQ(f.open(path), 0);
+  for (int n = 0; n <= acknowledged; ++n) {
+    std::string want = NumberedRec(n);
+    ASSERT_EQ(f.get(kOpGetEqual, 0, want.substr(0, 10)), 0) << n;
+    ASSERT_EQ(f.data, want);
+  }
+  EXPECT_EQ(f.insert(NumberedRec(1000000)), 0);
+  ASSERT_EQ(f.close(), 0);
+}
+
+}  // namespace
+}  // namespace zt

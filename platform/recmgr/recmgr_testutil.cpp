@@ -1,0 +1,82 @@
+#include "platform/recmgr/recmgr_testutil.h"
+
+#include <cstdlib>
+
+#include "platform/recmgr/btrv.h"
+
+namespace zt {
+
+namespace {
+
+void PutU16(std::string* out, size_t at, uint16_t v) {
+  (*out)[at] = static_cast<char>(v & 0xFF);
+  (*out)[at + 1] = static_cast<char>(v >> 8);
+}
+
+}  // namespace
+
+std::string BuildFileSpec(uint16_t record_length, const std::vector<TestKey>& keys, uint16_t file_flags) {
+  std::string out(kSpecFileBlockSize, '\0');
+  PutU16(&out, 0, record_length);
+  PutU16(&out, 2, 4096);
+  PutU16(&out, 4, static_cast<uint16_t>(keys.size()));
+  PutU16(&out, 10, file_flags);
+  bool alt = false;
+  for (const TestKey& key : keys) {
+    for (size_t i = 0; i < key.size(); ++i) {
+      const TestSegment& s = key[i];
+      uint16_t flags = s.flags;
+      if (i + 1 < key.size()) flags |= kSegMoreSegments;
+      if (s.type != 0) flags |= kSegExtendedType;
+      if (flags & kSegAltCollate) alt = true;
+      std::string seg(kSpecSegmentBlockSize, '\0');
+      PutU16(&seg, 0, s.position);
+      PutU16(&seg, 2, s.length);
+      PutU16(&seg, 4, flags);
+      seg[10] = static_cast<char>(s.type);
+      seg[11] = static_cast<char>(s.null_value);
+      out += seg;
+    }
+  }
+  if (alt) {
+    out.push_back(static_cast<char>(kAltSequenceMark));
+    out += "UPPERALT";
+    for (int c = 0; c < 256; ++c) out.push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
+  }
+  return out;
+}
+
+std::string CaseHeaderFileSpec() {
+  const uint16_t dup = kSegDuplicates | kSegModifiable;
+  std::vector<TestKey> keys(13);
+  keys[0] = {{2, 30, kSegModifiable}, {32, 9, kSegModifiable}};
+  keys[1] = {{62, 2, dup, kTypeInteger}, {64, 16, dup}, {45, 4, dup, kTypeDate}};
+  keys[2] = {{80, 20, dup}};
+  keys[3] = {{100, 10, dup}};
+  keys[4] = {{110, 8, dup}};
+  keys[5] = {{118, 12, dup}};
+  keys[6] = {{62, 2, dup, kTypeInteger}, {64, 16, dup}, {1, 1, dup},
+             {58, 4, dup | kSegNullAny, kTypeDate, 0}};
+  keys[7] = {{130, 6, dup}};
+  keys[8] = {{136, 15, dup}};
+  keys[9] = {{32, 9, kSegModifiable}, {2, 30, kSegModifiable}};
+  keys[10] = {{151, 4, dup, kTypeDate}};
+  keys[11] = {{155, 3, dup}};
+  keys[12] = {{158, 25, dup}};
+  return BuildFileSpec(937, keys, 8);
+}
+
+int CreateFile(const std::string& path, const std::string& spec) {
+  std::string p = path;
+  std::string s = spec;
+  uint16_t len = static_cast<uint16_t>(s.size());
+  return BTRV(kOpCreate, nullptr, s.data(), &len, p.data(), 0);
+}
+
+std::string MakeTempDir() {
+  char tmpl[] = "/tmp/zt-recmgr-XXXXXX";
+  const char* dir = mkdtemp(tmpl);
+  return dir ? dir : "/tmp";
+}
+
+}  // namespace zt
