@@ -19,6 +19,9 @@ int console_start();
 // again to start afresh (screen, stacks, clock and keys reset).
 int console_start_with_keys(const char* script, const char* clock = "1995-06-15 10:05");
 
+// Keys of the running key script not yet read (0 without a script).
+int script_keys_left();
+
 // Writes the final screen (test interface), restores the terminal.  Safe to
 // call more than once.
 void console_end();

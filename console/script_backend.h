@@ -15,7 +15,4 @@ namespace zt {
 std::unique_ptr<ConsoleBackend> make_script_backend(std::vector<ScriptKey> keys,
                                                     std::string screen_path);
 
-// Keys of the running script not yet read (0 without a script).
-int script_keys_left();
-
 }  // namespace zt

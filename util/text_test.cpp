@@ -1,0 +1,80 @@
+#include "util/text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "console/console.h"
+#include "console/screen.h"
+#include "util/program_style.h"
+#include "util/version.h"
+
+namespace zt {
+namespace {
+
+TEST(RoundTo, HalvesAwayFromZeroAtTheScale) {
+  const struct {
+    double value;
+    int decimals;
+    double expected;
+  } cases[] = {
+      {1.25, 1, 1.3},     {-1.25, 1, -1.3},     {2.5, 0, 2.5},       {2.345, 2, 2.35},
+      {-2.345, 2, -2.35}, {0.0005, 3, 0.001},   {1.0049, 2, 1.0},    {-0.004, 2, 0.0},
+      {0.0, 2, 0.0},      {19.999, 2, 20.0},    {123.4567, 7, 123.46},
+  };
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(round_to(c.value, c.decimals), c.expected) << c.value << " " << c.decimals;
+}
+
+TEST(RoundTo, AmountsBeyondA32BitCentCountStayRight) {
+  // 30 million dollars in cents does not fit a 32-bit integer.
+  EXPECT_DOUBLE_EQ(round_to(30000000.125, 2), 30000000.13);
+  EXPECT_DOUBLE_EQ(round_to(-30000000.125, 2), -30000000.13);
+  EXPECT_DOUBLE_EQ(round_to(21474836.47, 2), 21474836.47);
+  EXPECT_TRUE(std::isnan(round_to(std::nan(""), 2)));
+  EXPECT_EQ(round_to(std::numeric_limits<double>::infinity(), 2),
+            std::numeric_limits<double>::infinity());
+}
+
+TEST(TextHelpers, RepeatCenterTrimBlank) {
+  EXPECT_EQ(repeat_string(3, '-'), "---");
+  EXPECT_EQ(repeat_string(0, '-'), "");
+  EXPECT_EQ(repeat_string(-1, '-'), "");
+  EXPECT_EQ(repeat_string(500, '=').size(), 179u);
+
+  std::string t = "ABC   ";
+  EXPECT_EQ(center_text(t, 10), "   ABC");
+  EXPECT_EQ(t, "ABC");  // the caller's text loses its trailing blanks
+  std::string longer = "ABCDEFGHIJ  ";
+  EXPECT_EQ(center_text(longer, 4), "ABCDEFGHIJ");
+  std::string blank = "   ";
+  EXPECT_EQ(center_text(blank, 4), "  ");
+
+  EXPECT_EQ(trim_right("abc  "), "abc");
+  EXPECT_EQ(trim_right("    "), "");
+  EXPECT_EQ(trim_right(std::string(100, 'x')).size(), 79u);
+
+  EXPECT_TRUE(is_blank(""));
+  EXPECT_TRUE(is_blank("  /  -  :"));
+  EXPECT_FALSE(is_blank("  /  /0 "));
+
+  EXPECT_EQ(strprintf("%s-%03d", "a", 7), "a-007");
+  EXPECT_EQ(strprintf("%s", std::string(5000, 'y').c_str()).size(), 5000u);
+}
+
+TEST(ShowVersion, RowZeroWithTheProgramsAttribute) {
+  ASSERT_EQ(console_start_with_keys(""), 0);
+  set_program_style(kStylePnsales);
+  show_version("2.1");
+  EXPECT_EQ(screen_row_text(0), "          Mod Vers 2.1");
+  EXPECT_EQ(screen_cell(0, 10).attr, attribute_byte(15));
+  set_program_style(kStyleVestrasales);
+  show_version("3.04b");
+  EXPECT_EQ(screen_cell(0, 10).attr, attribute_byte(4));
+  set_program_style(kStylePnsales);
+  console_end();
+}
+
+}  // namespace
+}  // namespace zt
