@@ -1,0 +1,112 @@
+#include "preneed/pnsales_body.h"
+
+#include <string>
+
+#include "data/file_table.h"
+#include "data/layout.h"
+#include "engine/definitions.h"
+#include "engine/page.h"
+#include "engine/run.h"
+#include "engine/statistics.h"
+#include "preneed/contract_scan.h"
+#include "preneed/contract_totals.h"
+#include "util/text.h"
+
+namespace zt {
+
+namespace {
+
+// Adds `sign` times the amount to every column the account maps to.
+void add_to_columns(double* amounts, int account, double amount, int sign) {
+  const int n = active_profile().column_count();
+  const AccountColumns cols = map_account(account);
+  for (int i = 0; i <= kMaxColumns && cols.list[i] >= 0; ++i) {
+    if (cols.list[i] < n) amounts[cols.list[i]] += sign * amount;
+  }
+}
+
+// Service, merchandise (sale) and cash advance lines.
+void add_table(double* amounts, const uint8_t* detail, TableField table, F32Field amount_field) {
+  for (uint32_t i = 0; i < table.count; ++i) {
+    const uint8_t* e = detail + table.entry(i);
+    const double amount = get_f32(e, amount_field);
+    if (amount == 0) continue;
+    const int account = get_i16(e, line_entry::gl_account);
+    add_to_columns(amounts, account, amount, +1);
+    hist_add(account, amount);
+  }
+}
+
+// Credit lines count only as allowances and discounts: all of them when
+// the location treats credits so, otherwise accounts 4900 to 4999.
+void add_credits(double* amounts, const uint8_t* detail) {
+  const bool as_allowances = contract_credits_as_allowances();
+  const TableField table = case_detail::credit_lines;
+  for (uint32_t i = 0; i < table.count; ++i) {
+    const uint8_t* e = detail + table.entry(i);
+    const double amount = get_f32(e, line_entry::amount);
+    if (amount == 0) continue;
+    const int account = get_i16(e, line_entry::gl_account);
+    if (!as_allowances && (account < 4900 || account > 4999)) continue;
+    add_to_columns(amounts, account, amount, -1);
+    hist_add(account, amount);
+  }
+}
+
+// Service type at 41 and the first 13 characters of the comments at 53.
+void print_sales_detail(int line, const double*) {
+  const uint8_t* header = _file[kFileZt1]->rec_buf;
+  const uint8_t* detail = _file[kFileZt2]->rec_buf;
+  const std::string type = strprintf("%2s", get_text(header, case_header::service_type).c_str());
+  print_at_text(line, 41, type.c_str());
+  const std::string comments =
+      strprintf(" %-13.13s", get_text(detail, case_detail::comments).c_str());
+  print_at_text(line, 53, comments.c_str());
+}
+
+ReportProfile make_profile() {
+  ReportProfile p = pnsales_profile();
+  p.scan = [] { return run_preneed_sales_body(run_state().trace); };
+  return p;
+}
+
+}  // namespace
+
+void correct_tax_columns(double* amounts, double tax1_total, double tax2_total) {
+  const double slots[2] = {tax1_total, tax2_total};
+  const int columns[2] = {kSalesTax1, kSalesTax2};
+  for (int k = 0; k < 2; ++k) {
+    const double tax = round_to(slots[k], 2);
+    if (tax == 0) continue;
+    amounts[kSalesTotal] += tax - amounts[columns[k]];
+    amounts[columns[k]] = tax;
+  }
+}
+
+void fill_sales_amounts(double* amounts) {
+  const uint8_t* detail = _file[kFileZt2]->rec_buf;
+  add_table(amounts, detail, case_detail::service_lines, line_entry::amount);
+  add_table(amounts, detail, case_detail::merchandise_lines, line_entry::sale);
+  add_table(amounts, detail, case_detail::cash_advance_lines, line_entry::amount);
+  add_credits(amounts, detail);
+  ContractTotals totals;
+  if (contract_totals(&totals) == 0) {
+    correct_tax_columns(amounts, totals.slot[kSlotTax1Total], totals.slot[kSlotTax2Total]);
+  }
+  hist_close();
+}
+
+int run_preneed_sales_body(bool trace) {
+  ContractScanSpec spec;
+  spec.trace_style = ContractTrace::kSales;
+  spec.fill_amounts = fill_sales_amounts;
+  spec.print_detail = print_sales_detail;
+  return scan_preneed_contracts(spec, trace);
+}
+
+const ReportProfile& pnsales_report_profile() {
+  static const ReportProfile p = make_profile();
+  return p;
+}
+
+}  // namespace zt
