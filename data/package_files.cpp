@@ -255,7 +255,7 @@ constexpr size_t kMaxRecord = 65535;
 }  // namespace
 
 int insert_records(const std::string& path, const std::vector<std::string>& records, size_t* failed) {
-  *failed = 0;
+  *failed = records.size();
   OpenFile f(path, kModeNormal);
   if (f.status() != kStatusOk) return f.status();
   std::vector<uint32_t> inserted;
@@ -287,6 +287,7 @@ int insert_records(const std::string& path, const std::vector<std::string>& reco
       return st;
     }
   }
+  *failed = records.size();
   return f.close();
 }
 

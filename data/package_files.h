@@ -64,7 +64,7 @@ int create_package_file(const std::string& path, std::string_view kind, bool rep
 // Inserts the records into the existing file at `path`, in order.  When one
 // is refused, the records this call inserted before it are deleted again, so
 // that the file is left as it was; `*failed` is then the refused record's
-// index.  Returns the record manager status (0 when all went in).
+// index (records.size() when the file itself failed).  Returns the record manager status (0 when all went in).
 int insert_records(const std::string& path, const std::vector<std::string>& records, size_t* failed);
 
 // Reads every record of the file in the order of key `key_num` and hands

@@ -10,6 +10,9 @@
 //   firm.add_case({...}).add_ar({...}).add_file("SALES.DAT", "...");
 //   firm.build();                     // writes everything added so far
 //
+// The specs are plain structs; fill them by member assignment (g++ warns
+// about designated initializers that leave members out).
+//
 // build() may be called again after more additions; it appends what was
 // added since the last call.  Every failure is a gtest failure (ADD_FAILURE)
 // with the path and the record manager status.
