@@ -1,0 +1,257 @@
+#include "engine/definitions.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "console/screen.h"
+#include "util/text.h"
+
+namespace zt {
+
+ColNode* col_head = nullptr;
+HistNode* hist_head = nullptr;
+
+namespace {
+
+// The line buffer of the definition files holds 100 bytes: a line must end
+// within its first 99 characters.
+constexpr int kLineRoom = 99;
+constexpr int kLabelWidth = 20;
+
+ColNode* col_tail = nullptr;
+HistNode* hist_tail = nullptr;
+int g_node_limit = -1;
+int g_node_count = 0;
+
+// One read of the line buffer: up to 99 characters, through a line feed.
+struct LineRead {
+  std::string text;  // without the line feed (and a carriage return before it)
+  bool complete;     // a line feed ended it
+};
+
+// Reads the next line; false at end of file (nothing read).
+bool read_line(std::FILE* f, LineRead* out) {
+  out->text.clear();
+  out->complete = false;
+  int c = 0;
+  while (static_cast<int>(out->text.size()) < kLineRoom && (c = std::fgetc(f)) != EOF) {
+    if (c == '\r') {
+      // Files written on DOS end their lines with CR LF: one line end.
+      int next = std::fgetc(f);
+      if (next == '\n') c = next;
+      else if (next != EOF) std::ungetc(next, f);
+    }
+    if (c == '\n') {
+      out->complete = true;
+      break;
+    }
+    out->text.push_back(static_cast<char>(c));
+  }
+  if (!out->complete && out->text.empty()) return false;
+  // The line is handled as text: it ends at a zero byte.
+  out->text.resize(std::string(out->text.c_str()).size());
+  return true;
+}
+
+bool is_comment(const LineRead& line) { return !line.text.empty() && line.text[0] == ';'; }
+
+// Decimal integer after optional leading blanks, up to the first non-digit;
+// 0 without digits.  Held to the range of an account number.
+int16_t read_account(const std::string& text, size_t pos) {
+  while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+  long value = 0;
+  while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+    value = value * 10 + (text[pos] - '0');
+    if (value > INT16_MAX) value = INT16_MAX;
+    ++pos;
+  }
+  return static_cast<int16_t>(value);
+}
+
+template <typename Node>
+Node* new_node() {
+  if (g_node_limit >= 0 && g_node_count >= g_node_limit) return nullptr;
+  Node* n = new (std::nothrow) Node{};
+  if (n) ++g_node_count;
+  return n;
+}
+
+void append_col(ColNode* n) {
+  if (col_tail) col_tail->next = n; else col_head = n;
+  col_tail = n;
+}
+
+void append_hist(HistNode* n) {
+  if (hist_tail) hist_tail->next = n; else hist_head = n;
+  hist_tail = n;
+}
+
+// Appends one node per item of the definition line `number`.  False after
+// an allocation failure (message shown; the rest of the line is skipped).
+bool add_column_items(const std::string& text, int number) {
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('+', start);
+    if (end == std::string::npos) end = text.size();
+    std::string item = text.substr(start, end - start);
+    start = end + 1;
+    if (item.empty()) continue;
+    ColNode* n = new_node<ColNode>();
+    if (!n) {
+      if (!col_head) show_error("error allocating space for col_head");
+      else show_error(strprintf("error allocating space for col[%d].", number));
+      return false;
+    }
+    n->column = static_cast<int16_t>(number);
+    size_t dash = item.find('-');
+    if (dash == std::string::npos) {
+      n->low = n->high = read_account(item, 0);
+    } else {
+      n->low = read_account(item.substr(0, dash), 0);
+      n->high = read_account(item, dash + 1);
+    }
+    append_col(n);
+  }
+  return true;
+}
+
+// Fills a bucket node from its line; the message of a format error, or
+// nullptr.
+const char* parse_bucket(const std::string& text, HistNode* n) {
+  size_t comma = text.find(',');
+  if (comma == std::string::npos) return "Invalid %s format: missing comma.";
+  n->bound = std::strtod(text.substr(0, comma).c_str(), nullptr);
+  size_t hyphen = text.find('-', comma + 1);
+  if (hyphen == std::string::npos) return "Invalid %s format: missing hyphen.";
+  n->low = read_account(text, comma + 1);
+  n->high = read_account(text, hyphen + 1);
+  return nullptr;
+}
+
+// Histogram number of the node's range, and its label when the range is new.
+void number_bucket(const std::string& text, HistNode* n) {
+  int next_free = 0;
+  for (HistNode* h = hist_head; h; h = h->next) {
+    if (h->low == n->low && h->high == n->high) {
+      n->histogram = h->histogram;
+      return;
+    }
+    if (h->histogram >= next_free) next_free = h->histogram + 1;
+  }
+  n->histogram = static_cast<int16_t>(next_free);
+  size_t hyphen = text.find('-', text.find(',') + 1);
+  size_t slash = text.find('/', hyphen + 1);
+  if (slash != std::string::npos) {
+    std::string label = text.substr(slash + 1, kLabelWidth);
+    std::snprintf(n->label, sizeof n->label, "%s", label.c_str());
+  }
+}
+
+}  // namespace
+
+int load_columns(int count, const char* name) {
+  std::FILE* f = std::fopen(name, "r");
+  if (!f) {
+    show_error(strprintf("Can't open %s, error %d", name, errno));
+    return 1;
+  }
+  bool error = false;
+  int lines = 0;
+  LineRead line;
+  while (lines < count && read_line(f, &line)) {
+    if (is_comment(line)) continue;
+    if (!line.complete) {
+      show_error(strprintf("Invalid %s format: line %d too long.", name, lines + 1));
+      error = true;
+      break;
+    }
+    if (!add_column_items(line.text, lines)) error = true;
+    ++lines;
+  }
+  std::fclose(f);
+  if (!error && lines < count) {
+    show_error(strprintf("Invalid %s format: not enough lines.", name));
+    return 1;
+  }
+  return error ? 1 : 0;
+}
+
+int load_histograms(const char* name) {
+  std::FILE* f = std::fopen(name, "r");
+  if (!f) {
+    show_error(strprintf("Can't open %s, error %d", name, errno));
+    return 1;
+  }
+  bool error = false;
+  int lines = 0;
+  LineRead line;
+  while (read_line(f, &line)) {
+    if (is_comment(line)) continue;
+    if (!line.complete) {
+      show_error(strprintf("Invalid %s format: line %d too long.", name, lines + 1));
+      error = true;
+      break;
+    }
+    HistNode* n = new_node<HistNode>();
+    if (!n) {
+      if (!hist_head) show_error("error allocating space for hist_head");
+      else show_error(strprintf("error allocating space for hist[%d].", lines));
+      error = true;
+      break;
+    }
+    if (const char* fault = parse_bucket(line.text, n)) {
+      delete n;
+      --g_node_count;
+      show_error(strprintf(fault, name));
+      error = true;
+      break;
+    }
+    number_bucket(line.text, n);
+    append_hist(n);
+    ++lines;
+  }
+  std::fclose(f);
+  return error ? 1 : 0;
+}
+
+AccountColumns map_account(int account) {
+  AccountColumns result;
+  for (int16_t& c : result.list) c = -1;
+  result.truncated = false;
+  int room = active_profile().column_count();
+  if (room <= 0 || room > kMaxColumns) room = kMaxColumns;
+  int used = 0;
+  for (ColNode* n = col_head; n; n = n->next) {
+    if (n->low <= account && account <= n->high) {
+      if (used == room) {
+        result.truncated = true;
+        break;
+      }
+      result.list[used++] = n->column;
+    }
+  }
+  return result;
+}
+
+void clear_definitions() {
+  while (col_head) {
+    ColNode* next = col_head->next;
+    delete col_head;
+    col_head = next;
+  }
+  while (hist_head) {
+    HistNode* next = hist_head->next;
+    delete hist_head;
+    hist_head = next;
+  }
+  col_tail = nullptr;
+  hist_tail = nullptr;
+  g_node_count = 0;
+}
+
+void set_definition_node_limit_for_testing(int max_nodes) { g_node_limit = max_nodes; }
+
+}  // namespace zt

@@ -1,0 +1,324 @@
+#include "engine/groups.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "console/screen.h"
+#include "data/company.h"
+#include "data/layout.h"
+#include "engine/page.h"
+#include "engine/selection.h"
+#include "engine/statistics.h"
+#include "print/printer.h"
+#include "util/text.h"
+
+namespace zt {
+
+GroupNode* group_head = nullptr;
+GroupNode* group_tail = nullptr;
+int16_t group_calls = 0;
+int16_t calls_by_location[kMaxLocations] = {};
+int16_t total_calls = 0;
+double location_totals[kMaxLocations] = {};
+int group_closed = 0;
+int location_closed = 0;
+
+namespace {
+
+constexpr size_t kNameWidth = sizeof(GroupNode::name);
+int g_group_limit = -1;
+int g_group_count = 0;
+
+// Column sums and counts of a location or of the whole report.
+struct Accumulator {
+  double sum[kMaxColumns];
+  int16_t count[kMaxColumns];
+};
+
+// The location's slot in the per-location tables, or -1 when the location
+// lies outside 1..location_count.
+int location_slot(int location) {
+  int limit = location_count < kMaxLocations ? location_count : kMaxLocations;
+  return location >= 1 && location <= limit ? location - 1 : -1;
+}
+
+size_t name_length(std::string_view name) {
+  size_t n = 0;
+  while (n < name.size() && n < kNameWidth && name[n] != '\0') ++n;
+  return n;
+}
+
+char fold(char c, GroupCompare how) {
+  if (how == GroupCompare::kIgnoreCase && c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  return c;
+}
+
+// Accumulates every node of the location (0: all nodes).
+Accumulator accumulate(int location) {
+  Accumulator acc{};
+  int n = active_profile().column_count();
+  for (GroupNode* g = group_head; g; g = g->next) {
+    if (location != 0 && g->location != location) continue;
+    for (int k = 0; k < n; ++k) {
+      acc.sum[k] += g->sum[k];
+      acc.count[k] = static_cast<int16_t>(acc.count[k] + g->count[k]);
+    }
+  }
+  return acc;
+}
+
+// The totals line of a subtotal: every column whose sum is not zero.
+void print_sums(const double* sum, bool rounded) {
+  const ReportProfile& p = active_profile();
+  for (int k = 0; k < p.column_count(); ++k) {
+    if (!p.columns[k].in_totals_line) continue;
+    double v = rounded ? round_to(sum[k], 2) : sum[k];
+    if (v != 0) print_column_value(line_no, k, v);
+  }
+}
+
+// The average line: sum / count where both are not zero.
+void print_averages(const double* sum, const int16_t* count, bool location_rule) {
+  const ReportProfile& p = active_profile();
+  for (int k = 0; k < p.column_count(); ++k) {
+    if (sum[k] == 0 || count[k] == 0) continue;
+    if (location_rule && p.columns[k].average_needs_rounded_sum && round_to(sum[k], 2) == 0)
+      continue;
+    print_column_value(line_no, k, sum[k] / count[k]);
+  }
+}
+
+void print_proportions(const Accumulator& acc) {
+  const ReportProfile& p = active_profile();
+  int n = p.column_count();
+  if (p.proportion_gate < 0 || p.proportion_gate >= n || acc.sum[p.proportion_gate] == 0) return;
+  for (int k = 0; k < n; ++k) {
+    const ReportColumn& c = p.columns[k];
+    if (c.proportion_base == 0 || acc.sum[k] == 0) continue;
+    double base = 0;
+    for (int b = 0; b < n; ++b)
+      if (c.proportion_base & (uint32_t{1} << b)) base += acc.sum[b];
+    if (base == 0) continue;
+    print_at_text(line_no, c.position,
+                  strprintf(c.narrow ? "%7.2f%%" : "%9.2f%%", acc.sum[k] / base * 100).c_str());
+  }
+}
+
+// Totals, averages and proportions lines of a location or the whole report.
+void print_total_lines(const char* label, const char* average, const char* proportions,
+                       const Accumulator& acc) {
+  print_at_text(line_no, 0, label);
+  print_sums(acc.sum, false);
+  ++line_no;
+  print_at_text(line_no, 0, average);
+  print_averages(acc.sum, acc.count, true);
+  ++line_no;
+  print_at_text(line_no, 0, proportions);
+  print_proportions(acc);
+}
+
+double total_of(const Accumulator& acc) {
+  const ReportProfile& p = active_profile();
+  int t = p.total_column;
+  return t >= 0 && t < p.column_count() ? acc.sum[t] : 0;
+}
+
+void print_location_totals_block(double grand_total) {
+  const ReportProfile& p = active_profile();
+  line_no += 2;
+  print_at_text(line_no, 0, "         Location totals:");
+  ++line_no;
+  int limit = location_count < kMaxLocations ? location_count : kMaxLocations;
+  for (int k = 1; k <= limit; ++k) {
+    if (location_totals[k - 1] == 0) continue;
+    std::string name = get_location(-(k - 1)) == 0
+                           ? get_text(company_area(), location_rec::loc_name)
+                           : std::string("LOCATION NOT FOUND");
+    double calls_pct = total_calls != 0 ? calls_by_location[k - 1] * 100.0 / total_calls : 0;
+    double amount_pct = grand_total != 0 ? location_totals[k - 1] / grand_total * 100 : 0;
+    ++line_no;
+    print_at_text(line_no, 0,
+                  strprintf("           Location: %-40.40s -- Total Sales: (%4d Calls-%6.2f%%) $ "
+                            "%10.2f %6.2f%%",
+                            name.c_str(), calls_by_location[k - 1], calls_pct,
+                            location_totals[k - 1], amount_pct)
+                      .c_str());
+  }
+  line_no += 2;
+  std::string figures =
+      p.grand_total_form == GrandTotalForm::kCalls
+          ? strprintf("(%4d Calls-%6.2f%%) $ %10.2f %6.2f%%", total_calls, 100.0, grand_total, 100.0)
+          : strprintf("%10.2f  %6.2f%%", grand_total, 100.0);
+  print_at_text(line_no, 65, ("Grand Total: " + figures).c_str());
+}
+
+bool open_or_say(int location, std::string_view group) {
+  if (open_group(location, group)) return true;
+  show_error("Can't allocate memory for group");
+  return false;
+}
+
+void close_group() {
+  const ReportProfile& p = active_profile();
+  if (p.before_group_subtotal) p.before_group_subtotal();
+  print_group_subtotal();
+  group_closed = 1;
+}
+
+void close_location(int location) {
+  const ReportProfile& p = active_profile();
+  if (p.before_location_subtotal) p.before_location_subtotal(location);
+  print_location_subtotal(location);
+  location_closed = 1;
+}
+
+}  // namespace
+
+GroupNode* open_group(int location, std::string_view name) {
+  if (g_group_limit >= 0 && g_group_count >= g_group_limit) return nullptr;
+  GroupNode* node = new (std::nothrow) GroupNode{};
+  if (!node) return nullptr;
+  ++g_group_count;
+  node->location = static_cast<int16_t>(location);
+  std::memcpy(node->name, name.data(), name.size() < kNameWidth ? name.size() : kNameWidth);
+  if (group_tail) group_tail->next = node; else group_head = node;
+  group_tail = node;
+  return node;
+}
+
+bool same_group(std::string_view a, std::string_view b) {
+  GroupCompare how = active_profile().group_compare;
+  size_t la = name_length(a), lb = name_length(b);
+  if (la != lb) return false;
+  for (size_t i = 0; i < la; ++i)
+    if (fold(a[i], how) != fold(b[i], how)) return false;
+  return true;
+}
+
+int enter_sale_group(int location, std::string_view group) {
+  if (!group_tail) {
+    if (!open_or_say(location, group)) return -1;
+    print_page_header();
+    print_location_heading();
+    print_group_heading();
+    return 0;
+  }
+  if (location != group_tail->location) {
+    int old_location = group_tail->location;
+    close_group();
+    close_location(old_location);
+    if (!open_or_say(location, group)) return -1;
+    print_location_heading();
+    print_group_heading();
+    return 0;
+  }
+  if (!same_group(group, std::string_view(group_tail->name, kNameWidth))) {
+    close_group();
+    if (!open_or_say(location, group)) return -1;
+    print_group_heading();
+  }
+  return 0;
+}
+
+void add_sale(const double* amounts) {
+  if (!group_tail) return;
+  int n = active_profile().column_count();
+  for (int k = 0; k < n; ++k) {
+    double r = round_to(amounts[k], 2);
+    group_tail->sum[k] += r;
+    if (r != 0) ++group_tail->count[k];
+  }
+}
+
+void count_call(int location) {
+  int slot = location_slot(location);
+  if (slot >= 0) ++calls_by_location[slot];
+  ++total_calls;
+  ++group_calls;
+  group_closed = 0;
+  location_closed = 0;
+}
+
+void print_group_subtotal() {
+  const ReportProfile& p = active_profile();
+  print_separator(line_no, false);
+  ++line_no;
+  print_at_text(line_no, 0,
+                strprintf("    Group Subtotal (%3d %s)", group_calls,
+                          group_calls > 1 ? "Calls" : "Call")
+                    .c_str());
+  if (group_tail) print_sums(group_tail->sum, true);
+  if (p.group_average_line) {
+    ++line_no;
+    print_at_text(line_no, 0, "    Average");
+    if (group_tail) print_averages(group_tail->sum, group_tail->count, false);
+  }
+  group_calls = 0;
+  line_no += 2;
+}
+
+void print_location_subtotal(int location) {
+  const ReportProfile& p = active_profile();
+  if (line_no + 4 > p.last_body_line) {
+    print_page_header();
+    print_location_heading();
+  }
+  print_separator(line_no, true);
+  ++line_no;
+  Accumulator acc = accumulate(location);
+  print_total_lines("    Location Subtotal", "    Average", "    Proportions", acc);
+  line_no += 2;
+  int slot = location_slot(location);
+  if (slot >= 0) location_totals[slot] = total_of(acc);
+}
+
+void print_grand_total() {
+  const ReportProfile& p = active_profile();
+  if (line_no + 5 > p.last_body_line) {
+    print_page_header();
+  } else {
+    print_separator(line_no, true);
+  }
+  ++line_no;
+  Accumulator acc = accumulate(0);
+  print_total_lines("         Grand Total", "         Average", "         Proportions", acc);
+  ++line_no;
+  if (line_no + 10 > p.last_body_line) print_page_header();
+  if (report_selection().location == 0) print_location_totals_block(total_of(acc));
+}
+
+void finish_report_totals() {
+  const ReportProfile& p = active_profile();
+  if (!group_tail) return;
+  if (p.before_group_subtotal) p.before_group_subtotal();
+  if (!group_closed) print_group_subtotal();
+  int location = group_tail->location;
+  if (p.before_location_subtotal) p.before_location_subtotal(location);
+  if (!location_closed) print_location_subtotal(location);
+  if (p.before_grand_total) p.before_grand_total();
+  print_grand_total();
+  ask_statistics(p.histogram_title);
+}
+
+void reset_groups() {
+  while (group_head) {
+    GroupNode* next = group_head->next;
+    delete group_head;
+    group_head = next;
+  }
+  group_tail = nullptr;
+  group_calls = 0;
+  total_calls = 0;
+  for (int i = 0; i < kMaxLocations; ++i) {
+    calls_by_location[i] = 0;
+    location_totals[i] = 0;
+  }
+  group_closed = 0;
+  location_closed = 0;
+  g_group_count = 0;
+}
+
+void set_group_limit_for_testing(int max_nodes) { g_group_limit = max_nodes; }
+
+}  // namespace zt

@@ -1,0 +1,144 @@
+#include "engine/run.h"
+
+#include <cctype>
+
+#include "console/clock.h"
+#include "console/console.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "data/company.h"
+#include "data/file_table.h"
+#include "engine/definitions.h"
+#include "engine/groups.h"
+#include "engine/profile.h"
+#include "engine/selection.h"
+#include "print/printer.h"
+#include "util/text.h"
+#include "util/version.h"
+
+namespace zt {
+namespace {
+
+constexpr int kAttr = 1;
+constexpr int kStatusEndOfFile = 9;
+
+RunState g_run;
+bool g_console_started = false;
+
+// The quiet and normal end: the program's own close-down (which removes the
+// A/R sort file) or close_files.
+void close_down(const ReportProfile& p) {
+  if (p.close_down) p.close_down();
+  else close_files();
+}
+
+void ask_ar_scan() {
+  put_text(22, 1, "Do you want to scan prior AR records for sales information? (Y/N) ", kAttr);
+  int key = wait_key();
+  g_run.ar_scan = key > 0 && key < 0x100 && std::toupper(key) == 'Y';
+}
+
+// Step before the body: the ready message, or the A/R gathering.  False
+// when the gathering failed and the run ends quietly.
+bool prepare_body(const ReportProfile& p) {
+  clear_line(23);
+  if (!p.asks_ar_scan) {
+    if (p.ready_message) put_text(23, 1, p.ready_message, kAttr);
+    return true;
+  }
+  if (!g_run.ar_scan) {
+    put_text(23, 1, "Printing sales report without A/R record information.", kAttr);
+    return true;
+  }
+  put_text(23, 1, "Sorting A/R file now...", kAttr);
+  if (p.gather_ar && p.gather_ar() != 0) return false;
+  put_text(23, 24, "finished sorting.", kAttr);
+  clear_line(24);
+  put_text(24, 1, "Document being printed, press any key to pause.", kAttr);
+  return true;
+}
+
+// Printer selection, body and end of the report; the exit status.  A print
+// abort leaves it by exception.
+int print_report(const ReportProfile& p) {
+  if (select_printer(kPrintKindReport) < 0) {
+    close_files();
+    return 1;
+  }
+  if (!prepare_body(p)) {
+    close_down(p);
+    return 0;
+  }
+  int scan = p.scan ? p.scan() : kScanEnded;
+  if (scan == kScanStopped) {
+    close_down(p);
+    return 0;
+  }
+  if (btrv_errno != 0 && btrv_errno != kStatusEndOfFile) {
+    const char* path = _file[kFileZt1] ? _file[kFileZt1]->path : "";
+    show_error(strprintf("Error ending scan of %s - %d", path, btrv_errno));
+  }
+  if (group_head) {
+    finish_report_totals();
+    print_text("\f");
+  } else {
+    show_error("No records were found to print.");
+  }
+  print_end();
+  close_down(p);
+  return 0;
+}
+
+// The abort point: what is left to do after the operator aborted printing.
+int abort_report(int code) {
+  if (code == 1) {
+    try {
+      print_text("\f");
+      print_end();
+    } catch (const PrintAbort&) {
+      // Aborted again while ending the page: nothing more is printed.
+    }
+  }
+  close_files();
+  clear_msg_lines();
+  return 1;
+}
+
+}  // namespace
+
+const RunState& run_state() { return g_run; }
+RunState& mutable_run_state() { return g_run; }
+void set_console_started_for_testing(bool started) { g_console_started = started; }
+
+int run_summary_report(const ReportProfile& p, int argc, char** /*argv*/) {
+  bind_profile(p);
+  if (p.style) set_program_style(*p.style);
+  g_run = RunState{};
+  g_run.trace = argc == 2;
+  if (!g_console_started && console_start() != 0) return 1;
+  init_video();
+  init_clock();
+  show_version(p.version);
+  if (load_columns(p.definition_lines, p.column_file) != 0) return 1;
+  if (load_histograms(p.histogram_file) != 0) return 1;
+  if (open_files(0) != 0) return 1;
+  if (read_company_info() != 0) {
+    close_files();
+    clear_msg_lines();
+    return 1;
+  }
+  clear_msg_lines();
+  if (p.asks_ar_scan) ask_ar_scan();
+  if (select_report_period() != 0) {
+    close_down(p);
+    return 0;
+  }
+  put_text(23, 1, "Ready to print report, position paper and set top of form.", kAttr);
+  try {
+    return print_report(p);
+  } catch (const PrintAbort& abort) {
+    return abort_report(abort.code);
+  }
+}
+
+}  // namespace zt
