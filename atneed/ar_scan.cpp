@@ -1,0 +1,167 @@
+#include "atneed/ar_scan.h"
+
+#include <cstring>
+#include <string>
+
+#include "atneed/sort_file.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "engine/run.h"
+#include "util/dates.h"
+#include "util/text.h"
+
+namespace zt {
+
+namespace {
+
+inline constexpr char kSortFileName[] = "/arsort.tmp";
+inline constexpr int kSortPageSize = 4096;
+// Transactions on these accounts are payments and never reach the reports.
+inline constexpr int kFirstSkippedAccount = 1110;
+inline constexpr int kLastSkippedAccount = 1190;
+
+FileEntry sort_entry;
+uint8_t sort_buffer[ar_sort::kLength];
+
+// Prepares and opens the sort file and the A/R file.  0, or 1 after the
+// failure was shown.
+int open_scan_files(FileEntry* sort, FileEntry* ar) {
+  std::string path = arpt_dir() + kSortFileName;
+  if (!set_entry_path(sort, arpt_dir(), kSortFileName)) {
+    // Refused rather than cut: a shortened path would name another file.
+    show_error(strprintf("error creating %s - %d\n", path.c_str(), kStatusInvalidFileName));
+    return 1;
+  }
+  if (acquire_sort_file(sort->path) != 0) return 1;
+  delete_sort_file(sort->path);
+  int status = create_sort_file(sort, kSortPageSize);
+  if (status != 0) {
+    show_error(strprintf("error creating %s - %d\n", sort->path, status));
+    return 1;
+  }
+  if (bt_open(sort, kModeAccelerated) != 0) {
+    show_error(strprintf("error opening %s - %d\n", sort->path, btrv_errno));
+    return 1;
+  }
+  if (bt_open(ar, kModeReadOnly) != 0) {
+    show_error(strprintf("Error opening %s - %d\n", ar->path, btrv_errno));
+    return 1;
+  }
+  return 0;
+}
+
+// The pause of the scan: 1 when the operator chose QUIT.
+int pause_scan() {
+  get_key();
+  put_text(23, 24, "Paused.  Press F3:QUIT to stop, any other to continue.", 1);
+  if (wait_key() == kKeyQuit) return 1;
+  clear_line(23);
+  put_text(23, 1, "Sorting A/R file now...", 1);
+  return 0;
+}
+
+// Copies the transactions; 0 at the end of the period or of the file, 1
+// after QUIT or a failure.
+int copy_transactions(PackedDate start, PackedDate end, int location, FileEntry* sort,
+                      FileEntry* ar) {
+  FileEntry* cases = _file[kFileZt1];
+  const int32_t last_day = day_number(end);
+  // Key 1 starts with a 16-bit value that is 0 for the transactions of the
+  // reports, then the date: from there they come in date order.
+  uint8_t key[kKeyBufferSize] = {};
+  set_date(key, DateField{2}, start);
+  int op = kOpGetGreaterOrEqual;
+  for (;; op = kOpGetNext) {
+    if (bt_get(ar, key, op, 1) != 0) return 0;
+    if (key_waiting() && pause_scan() != 0) return 1;
+    const uint8_t* tr = ar->rec_buf;
+    if (day_number(get_date(tr, ar_rec::transaction_date)) > last_day) return 0;
+    int account = get_i16(tr, ar_rec::gl_account);
+    if (account >= kFirstSkippedAccount && account <= kLastSkippedAccount) continue;
+
+    std::string name = get_text(tr, ar_rec::name);
+    uint8_t case_key[kKeyBufferSize] = {};
+    std::memcpy(case_key, tr + ar_rec::name.offset, ar_rec::name.width);
+    std::memcpy(case_key + ar_rec::name.width, tr + ar_rec::account_number.offset,
+                ar_rec::account_number.width);
+    if (bt_get(cases, case_key, kOpGetEqual, 0) != 0) {
+      show_error(strprintf("Can't find %.30s in %s - %d", name.c_str(), cases->path, btrv_errno));
+      return 1;
+    }
+    const uint8_t* header = cases->rec_buf;
+    int case_location = get_i16(header, case_header::location);
+    if (location != 0 && case_location != location) continue;
+
+    clear_line(24);
+    put_text(24, 1, strprintf("Adding transaction for %.30s", name.c_str()), 1);
+
+    uint8_t* rec = sort->rec_buf;
+    set_i16(rec, ar_sort::location, static_cast<int16_t>(case_location));
+    std::memcpy(rec + ar_sort::group.offset, header + case_header::group.offset, ar_sort::group.width);
+    std::memcpy(rec + ar_sort::kArOffset, tr, ar_rec::kLength);
+    sort->rec_len = ar_sort::kLength;
+    uint8_t sort_key[kKeyBufferSize] = {};
+    if (bt_insert(sort, sort_key, 0) != 0) {
+      std::string case_name = get_text(header, case_header::name);
+      show_error(strprintf("Error writing %.30s in %s - %d", case_name.c_str(), sort->path, btrv_errno));
+      return 1;
+    }
+  }
+}
+
+}  // namespace
+
+FileEntry* ar_sort_file() { return &sort_entry; }
+
+void describe_ar_sort_file(FileEntry* entry) {
+  entry->rec_len = ar_sort::kLength;
+  entry->buf_size = ar_sort::kLength;
+  entry->rec_buf = sort_buffer;
+  entry->key_count = 2;
+  entry->file_flags = 0;
+  entry->segment_count = 5;
+  const uint16_t dup_mod = kSegDuplicates | kSegModifiable;
+  // Key 0: A/R name, A/R account number.
+  entry->segments[0] = {ar_sort::name.offset + 1, ar_sort::name.width,
+                        static_cast<uint16_t>(dup_mod | kSegMoreSegments), kTypeString};
+  entry->segments[1] = {ar_sort::account_number.offset + 1, ar_sort::account_number.width, dup_mod,
+                        kTypeString};
+  // Key 1: location, group (upper-case collation), transaction date.
+  entry->segments[2] = {ar_sort::location.offset + 1, 2,
+                        static_cast<uint16_t>(dup_mod | kSegBinary | kSegMoreSegments), kTypeString};
+  entry->segments[3] = {ar_sort::group.offset + 1, ar_sort::group.width,
+                        static_cast<uint16_t>(dup_mod | kSegAltCollate | kSegMoreSegments), kTypeString};
+  entry->segments[4] = {ar_sort::transaction_date.offset + 1, 4,
+                        static_cast<uint16_t>(dup_mod | kSegExtendedType), kTypeDate};
+}
+
+int scan_receivables(PackedDate start, PackedDate end, int location) {
+  FileEntry* sort = &sort_entry;
+  FileEntry* ar = _file[kFileAr];
+  describe_ar_sort_file(sort);
+  if (open_scan_files(sort, ar) != 0) return 1;
+
+  int result = copy_transactions(start, end, location, sort, ar);
+
+  if (btrv_errno != 0 && btrv_errno != kStatusEndOfFile)
+    show_error(strprintf("Error ending scan of %s - %d", ar->path, btrv_errno));
+  if (bt_close(ar) != 0) {
+    show_error(strprintf("Error closing %s - %d\n", ar->path, btrv_errno));
+    return 1;
+  }
+  return result;
+}
+
+void ar_close_down() {
+  if (run_state().ar_scan) {
+    FileEntry* sort = &sort_entry;
+    bt_close(sort);
+    if (sort->path[0] != '\0' && sort_file_held(sort->path)) {
+      delete_sort_file(sort->path);
+      release_sort_file(sort->path);
+    }
+  }
+  close_files();
+}
+
+}  // namespace zt

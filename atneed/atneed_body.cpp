@@ -1,0 +1,291 @@
+#include "atneed/atneed_body.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "atneed/ar_scan.h"
+#include "console/screen.h"
+#include "data/case_detail.h"
+#include "data/company.h"
+#include "data/file_table.h"
+#include "engine/definitions.h"
+#include "engine/groups.h"
+#include "engine/page.h"
+#include "engine/run.h"
+#include "engine/selection.h"
+#include "engine/statistics.h"
+#include "print/printer.h"
+#include "util/dates.h"
+#include "util/text.h"
+
+namespace zt {
+
+namespace {
+
+// Offset of the date in the key 1 image of the case header file.
+inline constexpr uint32_t kCaseKey1DateOffset = 18;
+// A date after every case date, in the key's order (year, month, day as
+// unsigned numbers).
+inline constexpr uint32_t kAfterEveryDate = 0xFFFFFFFFu;
+// Credit accounts that count when credits are not allowances.
+inline constexpr int kFirstAllowanceAccount = 4900;
+inline constexpr int kLastAllowanceAccount = 4999;
+
+// The status of the case scan must survive the A/R sections that run in
+// the middle of it (the run sequence reports it at the end).
+class KeepStatus {
+ public:
+  KeepStatus() : saved_(btrv_errno) {}
+  ~KeepStatus() { btrv_errno = saved_; }
+ private:
+  int16_t saved_;
+};
+
+bool detail_lines() { return report_selection().detail != 0; }
+
+bool listed_type(char t) { return t == 'R' || t == 'S' || t == 'A' || t == 'B' || t == 'T'; }
+
+std::string_view field_view(const uint8_t* rec, TextField f) {
+  return std::string_view(reinterpret_cast<const char*>(rec + f.offset), f.width);
+}
+
+std::string_view tail_group_name() { return std::string_view(group_tail->name, sizeof group_tail->name); }
+
+// "   Group: '%.16s'" of an A/R-only group, with a line before it when
+// asked for and after it, in detail mode; in summary mode it stays on the
+// current line.
+void ar_group_heading(std::string_view group, bool line_before) {
+  if (detail_lines() && line_before) ++line_no;
+  std::string name = get_text(reinterpret_cast<const uint8_t*>(group.data()), TextField{0, 16});
+  print_at_text(line_no, 0, strprintf("   Group: '%.16s'", name.c_str()).c_str());
+  if (detail_lines()) ++line_no;
+}
+
+// One leftover transaction: printed (with its account number and name on
+// the same line) and the line advanced in detail mode.
+void print_leftover(const AtneedBody& body, const uint8_t* rec) {
+  std::string account = get_text(rec, ar_sort::account_number);
+  std::string name = get_text(rec, ar_sort::name);
+  if (body.print_ar_transaction(rec) && detail_lines()) {
+    print_at_text(line_no, 0, strprintf(" %.9s %.9s", account.c_str(), name.c_str()).c_str());
+    advance_detail_line();
+  }
+}
+
+// The transactions of the listed case under its line.
+void ar_case_transactions(const AtneedBody& body, const uint8_t* header) {
+  KeepStatus keep;
+  FileEntry* sort = ar_sort_file();
+  uint8_t case_key[case_header::key0.width];
+  std::memcpy(case_key, header + case_header::key0.offset, sizeof case_key);
+  uint8_t key[kKeyBufferSize] = {};
+  std::memcpy(key, case_key, sizeof case_key);
+  for (int op = kOpGetEqual;; op = kOpGetNext) {
+    if (bt_get(sort, key, op, 0) != 0) break;
+    if (std::memcmp(sort->rec_buf + ar_sort::key0.offset, case_key, sizeof case_key) != 0) break;
+    if (body.print_ar_transaction(sort->rec_buf) && detail_lines()) advance_detail_line();
+  }
+}
+
+}  // namespace
+
+int scan_atneed_cases(const AtneedBody& body) {
+  const Selection& sel = report_selection();
+  const bool trace = run_state().trace;
+  const bool ar = run_state().ar_scan;
+  FileEntry* cases = _file[kFileZt1];
+  const int32_t first_day = day_number(sel.start_date);
+  const int32_t last_day = day_number(sel.end_date);
+
+  uint8_t key[kKeyBufferSize] = {};
+  set_i16(key, I16Field{0}, sel.location);
+  int op = kOpGetGreaterOrEqual;
+  bool jumped_to_start = false;
+  for (;;) {
+    int used = op;
+    if (bt_get(cases, key, op, 1) != 0) break;
+    op = kOpGetNext;
+    const uint8_t* h = cases->rec_buf;
+    int location = get_i16(h, case_header::location);
+    if (sel.location != 0 && location != sel.location) break;
+    if (!listed_type(static_cast<char>(h[case_header::record_type.offset]))) continue;
+
+    PackedDate date = get_date(h, case_header::case_date);
+    int32_t day = day_number(date);
+    std::string group = get_text(h, case_header::group);
+    std::string name = get_text(h, case_header::name);
+    if (day < first_day) {
+      // Jump to the period within the same location and group.  Should a
+      // damaged date keep the case before the start after the jump, go on
+      // with the next case rather than jump to it again.
+      bool again = jumped_to_start && used == kOpGetGreaterOrEqual;
+      if (!again) {
+        set_date(key, DateField{kCaseKey1DateOffset}, sel.start_date);
+        op = kOpGetGreaterOrEqual;
+      }
+      jumped_to_start = !again;
+      continue;
+    }
+    jumped_to_start = false;
+    if (day > last_day) {
+      if (trace)
+        show_error(strprintf("Looking after: Loc: %d %.16s, %s Name: %.30s", location + 1, group.c_str(),
+                             format_date(date).c_str(), name.c_str()));
+      set_u32(key, U32Field{kCaseKey1DateOffset}, kAfterEveryDate);
+      op = kOpGetGreater;
+      continue;
+    }
+
+    if (trace && show_error(body.listed_trace(h)) == 1) return kScanStopped;
+    if (enter_sale_group(location, field_view(h, case_header::group)) != 0) break;
+    if (fetch_case_detail() != 0) {
+      show_error(strprintf("Can't find parts for %s - %d", trim_right(name).c_str(), btrv_errno));
+      continue;
+    }
+    WorkRecord work{};
+    body.case_amounts(&work);
+    if (detail_lines()) body.print_case_line(h, _file[kFileZt2]->rec_buf, work);
+    add_sale(work.amount);
+    if (detail_lines()) advance_detail_line();
+    count_call(location);
+    if (ar) ar_case_transactions(body, h);
+  }
+  return kScanEnded;
+}
+
+void ar_group_leftovers(const AtneedBody& body) {
+  if (!run_state().ar_scan || group_tail == nullptr) return;
+  KeepStatus keep;
+  FileEntry* sort = ar_sort_file();
+  const int location = group_tail->location;
+  uint8_t key[kKeyBufferSize] = {};
+  set_i16(key, ar_sort::location, static_cast<int16_t>(location));
+  std::memcpy(key + ar_sort::group.offset, group_tail->name, ar_sort::group.width);
+  bool first = true;
+  for (int op = kOpGetGreaterOrEqual;; op = kOpGetNext) {
+    if (bt_get(sort, key, op, 1) != 0) {
+      if (btrv_errno != kStatusEndOfFile)
+        show_error(strprintf("Error ending scan of %s - %d", sort->path, btrv_errno));
+      break;
+    }
+    const uint8_t* rec = sort->rec_buf;
+    if (get_i16(rec, ar_sort::location) != location ||
+        !same_group(field_view(rec, ar_sort::group), tail_group_name()))
+      break;
+    if (first) {
+      ++line_no;
+      print_at_text(line_no, 1, "From A/R records...");
+      ++line_no;
+      first = false;
+    }
+    print_leftover(body, rec);
+  }
+}
+
+void ar_location_leftovers(const AtneedBody& body, int location) {
+  if (!run_state().ar_scan) return;
+  KeepStatus keep;
+  FileEntry* sort = ar_sort_file();
+  uint8_t key[kKeyBufferSize] = {};
+  set_i16(key, ar_sort::location, static_cast<int16_t>(location));
+  char previous[ar_sort::group.width] = {};
+  bool first = true;
+  for (int op = kOpGetGreaterOrEqual;; op = kOpGetNext) {
+    if (bt_get(sort, key, op, 1) != 0) break;
+    const uint8_t* rec = sort->rec_buf;
+    if (get_i16(rec, ar_sort::location) != location) break;
+    if (first) {
+      print_at_text(line_no, 1, "From A/R records...");
+      ++line_no;
+      first = false;
+    }
+    std::string_view group = field_view(rec, ar_sort::group);
+    if (!same_group(group, std::string_view(previous, sizeof previous))) {
+      std::memcpy(previous, group.data(), sizeof previous);
+      if (open_group(location, group) == nullptr) {
+        show_error("Can't allocate memory for group");
+        break;
+      }
+      ar_group_heading(group, true);
+    }
+    print_leftover(body, rec);
+  }
+}
+
+void ar_other_locations(const AtneedBody& body) {
+  if (!run_state().ar_scan) return;
+  KeepStatus keep;
+  FileEntry* sort = ar_sort_file();
+  uint8_t key[kKeyBufferSize] = {};
+  char previous[ar_sort::group.width] = {};
+  int current = 0;  // location in hand; 0 before the first
+  for (int op = kOpGetFirst;; op = kOpGetNext) {
+    if (bt_get(sort, key, op, 1) != 0) break;
+    const uint8_t* rec = sort->rec_buf;
+    int location = get_i16(rec, ar_sort::location);
+    std::string_view group = field_view(rec, ar_sort::group);
+    if (current == 0) {
+      ++line_no;
+      print_at_text(line_no, 1, "From A/R records...");
+    }
+    if (current == 0 || location != current) {
+      if (current != 0) print_location_subtotal(current);
+      current = location;
+      std::memcpy(previous, group.data(), sizeof previous);
+      if (open_group(location, group) == nullptr) {
+        show_error("Can't allocate memory for group");
+        break;
+      }
+      print_location_heading();
+      ar_group_heading(group, false);
+    } else if (!same_group(group, std::string_view(previous, sizeof previous))) {
+      std::memcpy(previous, group.data(), sizeof previous);
+      if (open_group(location, group) == nullptr) {
+        show_error("Can't allocate memory for group");
+        break;
+      }
+      ar_group_heading(group, true);
+    }
+    print_leftover(body, rec);
+  }
+  if (current != 0) print_location_subtotal(current);
+}
+
+void delete_sort_record() {
+  FileEntry* sort = ar_sort_file();
+  if (bt_delete(sort, 0) != 0)
+    show_error(strprintf("Error deleting record in %s, code %d", sort->path, btrv_errno));
+}
+
+void add_atneed_hooks(ReportProfile* profile, const AtneedBody* body) {
+  profile->scan = [body] { return scan_atneed_cases(*body); };
+  profile->gather_ar = [] {
+    const Selection& sel = report_selection();
+    return scan_receivables(sel.start_date, sel.end_date, sel.location);
+  };
+  profile->close_down = [] { ar_close_down(); };
+  profile->before_group_subtotal = [body] { ar_group_leftovers(*body); };
+  profile->before_location_subtotal = [body](int location) { ar_location_leftovers(*body, location); };
+  profile->before_grand_total = [body] { ar_other_locations(*body); };
+}
+
+void add_amount_lines(WorkRecord* work, const uint8_t* detail, TableField table) {
+  for_each_line(detail, table, false, [work](int account, double value, const uint8_t*) {
+    AccountColumns fed = map_account(account);
+    for (int i = 0; fed.list[i] >= 0; ++i) work->amount[fed.list[i]] += value;
+    hist_add(account, value);
+  });
+}
+
+void add_credit_lines(WorkRecord* work, const uint8_t* detail) {
+  const bool all_credits = get_i16(company_area(), location_rec::credits_as_allowances) != 0;
+  for_each_line(detail, case_detail::credit_lines, false, [&](int account, double value, const uint8_t*) {
+    if (!all_credits && (account < kFirstAllowanceAccount || account > kLastAllowanceAccount)) return;
+    AccountColumns fed = map_account(account);
+    for (int i = 0; fed.list[i] >= 0; ++i) work->amount[fed.list[i]] -= value;
+    hist_add(account, value);
+  });
+}
+
+}  // namespace zt

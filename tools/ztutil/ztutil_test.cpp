@@ -1,0 +1,122 @@
+// Runs the real ztutil binary.
+#include <gtest/gtest.h>
+
+#include "data/layout.h"
+#include "data/package_files.h"
+#include "data/record_images.h"
+#include "tests/support/firm_builder.h"
+#include "tests/support/program_run.h"
+
+namespace zt {
+namespace {
+
+using test::FirmBuilder;
+using test::ProgramRun;
+using test::RunResult;
+
+class Ztutil : public ::testing::Test {
+ protected:
+  FirmBuilder firm;  // only its fresh directory
+  RunResult ztutil(std::vector<std::string> args) {
+    ProgramRun run("ztutil", firm.dir());
+    for (std::string& a : args) run.arg(std::move(a));
+    return run.run();
+  }
+  std::string path(const std::string& n) { return firm.path(n); }
+};
+
+std::string seq(const std::vector<std::string>& records) {
+  std::string s;
+  for (const std::string& r : records) s += std::to_string(r.size()) + "," + r + "\r\n";
+  return s;
+}
+
+TEST_F(Ztutil, LoadThenSaveGivesBackTheSameBytes) {
+  // Records with CR, LF, commas and zero bytes inside, in key 0 order.
+  std::vector<std::string> recs;
+  for (const char* name : {"ADAMS", "BAKER\r\n,", "COOK"}) {
+    CaseSpec c;
+    c.name = name;
+    c.account = "77";
+    c.contract_date = test::pdate(1995, 5, 5);
+    recs.push_back(case_header_record(c));
+  }
+  std::string in = seq(recs);
+  ASSERT_TRUE(test::write_file(path("in.seq"), in + "\x1A"));
+  RunResult r = ztutil({"load", path("zt1"), path("in.seq")});  // creates zt1
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  r = ztutil({"save", path("zt1"), path("out.seq")});
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_EQ(test::read_file(path("out.seq")), in);
+  r = ztutil({"save", path("zt1"), path("out6.seq"), "6"});
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_EQ(test::read_file(path("out6.seq")), in);
+  EXPECT_EQ(ztutil({"save", path("zt1"), path("bad.seq"), "x"}).exit_status, 1);
+}
+
+TEST_F(Ztutil, MalformedSequentialFileIsRefusedWhole) {
+  const std::string good = seq({std::string(298, 'a')});  // one good fd record first
+  struct Case { const char* what; std::string tail; std::string line_and_byte; };
+  const std::string at = std::to_string(good.size());
+  const Case cases[] = {
+      {"bad length", "2x8,", "line 2, byte " + std::to_string(good.size() + 1)},
+      {"short record", "298,abc", "line 2, byte " + std::to_string(good.size() + 7)},
+      {"missing CR LF", "298," + std::string(298, 'b') + "\n", "line 2, byte " + std::to_string(good.size() + 4 + 298)},
+      {"length 70000", "70000," + std::string(70000, 'c') + "\r\n", "line 2, byte " + at},
+  };
+  ASSERT_EQ(ztutil({"create", path("fd")}).exit_status, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(test::write_file(path("bad.seq"), good + c.tail));
+    RunResult r = ztutil({"load", path("fd"), path("bad.seq")});
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_NE(r.stderr_text.find(c.line_and_byte), std::string::npos) << r.stderr_text;
+    EXPECT_NE(r.stderr_text.find("nothing loaded"), std::string::npos) << r.stderr_text;
+    EXPECT_EQ(firm.record_count("fd"), 0);
+  }
+  // A record the file refuses (a duplicate key) takes back the ones before it.
+  ASSERT_TRUE(test::write_file(path("dup.seq"), seq({std::string(298, 'a'), std::string(298, 'b'), std::string(298, 'a')})));
+  RunResult r = ztutil({"load", path("fd"), path("dup.seq")});
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_NE(r.stderr_text.find("record 3"), std::string::npos) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("duplicate key"), std::string::npos) << r.stderr_text;
+  EXPECT_EQ(firm.record_count("fd"), 0);
+}
+
+TEST_F(Ztutil, ErrorsAreTranslated) {
+  ASSERT_TRUE(test::write_file(path("plain"), "just some text\n"));
+  RunResult r = ztutil({"stat", path("plain")});
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_NE(r.stderr_text.find("status 30 (not a record manager file)"), std::string::npos) << r.stderr_text;
+
+  r = ztutil({"stat", firm.dir() + "/" + std::string(300, 'x')});
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_NE(r.stderr_text.find("status 11 (invalid file name)"), std::string::npos) << r.stderr_text;
+
+  EXPECT_EQ(ztutil({"create", path("zt1")}).exit_status, 0);
+  r = ztutil({"create", path("zt1")});
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_NE(r.stderr_text.find("file exists"), std::string::npos) << r.stderr_text;
+  EXPECT_EQ(ztutil({"create", path("mystery")}).exit_status, 1);
+  EXPECT_EQ(ztutil({}).exit_status, 1);
+  EXPECT_EQ(ztutil({"frobnicate"}).exit_status, 1);
+}
+
+TEST_F(Ztutil, StatPrintsSpecificationAndCount) {
+  ASSERT_EQ(ztutil({"create", path("cases"), "zt1"}).exit_status, 0);
+  size_t failed = 0;
+  CaseSpec a, b;
+  a.name = "A";
+  b.name = "B";
+  ASSERT_EQ(insert_records(path("cases"), {case_header_record(a), case_header_record(b)}, &failed), 0);
+  RunResult r = ztutil({"stat", path("cases")});
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_NE(r.stdout_text.find("record length 937"), std::string::npos) << r.stdout_text;
+  EXPECT_NE(r.stdout_text.find("13 keys"), std::string::npos);
+  EXPECT_NE(r.stdout_text.find("key 6 (duplicates): (62, 2, integer) + (64, 16, string) + (1, 1, string) + (58, 4, date, null 0)"),
+            std::string::npos) << r.stdout_text;
+  EXPECT_NE(r.stdout_text.find("records: 2\n"), std::string::npos) << r.stdout_text;
+}
+
+}  // namespace
+}  // namespace zt
