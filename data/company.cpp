@@ -84,7 +84,7 @@ int read_company_info() {
     return -1;
   }
   if (got < static_cast<int>(workstation::kLength)) {
-    show_error(strprintf("Error reading %s - %d\n", path.c_str(), err));
+    show_error(message_line(strprintf("Error reading %s - %d\n", path.c_str(), err)));
     return -1;
   }
   set_enhanced_keyboard(get_i16(g_area, workstation::enhanced_keyboard) != 0);
@@ -93,11 +93,11 @@ int read_company_info() {
   FileEntry* info = _file[kFileInfo];
   if (info == nullptr) {
     btrv_errno = kStatusFileNotOpen;
-    show_error(strprintf("Error opening %s - %d\n", "/info", btrv_errno));
+    show_error(message_line(strprintf("Error opening %s - %d\n", "/info", btrv_errno)));
     return -1;
   }
   if (bt_open(info, kModeNormal) != 0) {
-    show_error(strprintf("Error opening %s - %d\n", entry_path_text(info).c_str(), btrv_errno));
+    show_error(message_line(strprintf("Error opening %s - %d\n", entry_path_text(info).c_str(), btrv_errno)));
     return -1;
   }
   int result = 0;

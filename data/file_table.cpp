@@ -137,6 +137,11 @@ std::string entry_path_text(const FileEntry* entry) {
   return std::string();
 }
 
+std::string message_line(std::string text) {
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
 int bt_open(FileEntry* entry, int mode) {
   // A refused path never reaches the record manager.
   if (entry->path[0] == '\0') return store(kStatusInvalidFileName);
@@ -264,7 +269,7 @@ int open_files(int mode) {
   }
   for (int i : {kFileZt1, kFileZt2}) {
     if (bt_open(_file[i], mode) != 0) {
-      put_text(22, 1, open_failure_text(i, _file[i]), 1);
+      put_text(22, 1, message_line(open_failure_text(i, _file[i])), 1);
       put_text(23, 1, "Press any key to return to the Main Menu.", 1);
       get_key();
       close_files();
@@ -280,7 +285,7 @@ void close_files() {
     if (e == nullptr) continue;
     int status = bt_close(e);
     if (status != kStatusOk && status != kStatusFileNotOpen && status != kStatusInactive) {
-      show_error(close_failure_text(e, status));
+      show_error(message_line(close_failure_text(e, status)));
     }
     delete[] g_own_buffers[i];
     g_own_buffers[i] = nullptr;

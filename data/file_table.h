@@ -71,6 +71,10 @@ bool set_entry_path(FileEntry* entry, const std::string& dir, const char* name);
 // entry whose path was refused as too long, the whole refused path.
 std::string entry_path_text(const FileEntry* entry);
 
+// A message as one screen row: a line end closing the text is dropped (it
+// would show as a character cell).
+std::string message_line(std::string text);
+
 // File layer.  Each returns the status and stores it in btrv_errno, but for
 // bt_getpos, which returns the 4-byte position or 0 when the call fails.
 int bt_open(FileEntry* entry, int mode);

@@ -12,6 +12,7 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "data/company.h"
+#include "data/file_table.h"
 #include "data/layout.h"
 #include "platform/ports/printer_port.h"
 #include "util/program_style.h"
@@ -232,7 +233,7 @@ int select_printer(int kind) {
   int read_errno = errno;
   std::fclose(ws);
   if (failed) {
-    show_error(strprintf("Error reading %s - %d\n", ws_path.c_str(), read_errno));
+    show_error(message_line(strprintf("Error reading %s - %d\n", ws_path.c_str(), read_errno)));
     return -1;
   }
 
