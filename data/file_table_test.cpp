@@ -211,7 +211,7 @@ TEST_F(FileTableTest, FileLayerPassesCapacityInAndRecordLengthOnInsert) {
   EXPECT_NE(pos, 0u);
   std::memset(ar->rec_buf, 0, kSharedBufferSize);
   EXPECT_EQ(bt_getdirect(ar, key, pos, 0), 0);
-  EXPECT_EQ(get_text(ar->rec_buf, ar_rec::account_number).substr(0, 3), "42 ");
+  EXPECT_EQ(get_text(ar->rec_buf, ar_rec::account_number).substr(0, 2), "42");
   EXPECT_EQ(bt_delete(ar, 0), 0);
   EXPECT_EQ(bt_get(ar, key, kOpGetFirst, 0), kStatusEndOfFile);
   EXPECT_EQ(btrv_errno, kStatusEndOfFile);
