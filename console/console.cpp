@@ -9,6 +9,7 @@
 
 #include "console/backend.h"
 #include "console/clock.h"
+#include "console/help.h"
 #include "console/script_backend.h"
 #include "platform/terminal/terminal_backend.h"
 
@@ -40,6 +41,7 @@ bool read_file(const char* path, std::string* text) {
 // The screen, stacks and clock as a program finds them at start-up.
 void start_fresh() {
   reset_screen();
+  reset_help();
   init_video();
   init_clock();
   register_exit_handler();

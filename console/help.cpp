@@ -83,12 +83,21 @@ void run_help() {
     }
     detail = static_cast<int16_t>(get16(base + kHelpDetailOffset));
   }
+  // The message must not move the cursor of the field being edited.
+  int row, col;
+  get_cursor(&row, &col);
   clear_line(22);
   put_text(22, 1, strprintf("Error returned from HELP subsystem - %d, %d", rc, detail), 1);
+  set_cursor(row, col);
   if (ConsoleBackend* b = console_backend()) {
     flush_screen();
     b->read_key();
   }
+}
+
+void reset_help() {
+  HelpBlock* block = nullptr;
+  if (help_block(&block) == 0) std::memset(block->mem, 0, kHelpBlockSize);
 }
 
 }  // namespace zt

@@ -21,4 +21,7 @@ inline constexpr int kHelpBlockSize = 4096;
 // key read directly when it cannot be started.
 void run_help();
 
+// Clears the help block; done when a console run starts.
+void reset_help();
+
 }  // namespace zt
