@@ -1,0 +1,277 @@
+// End-to-end runs of arcollect against small firms: the dialogue, the
+// gathering rules (balances, last payment, filters, notes, payor names),
+// the page and summary layout, the exit statuses and the sort file's guard.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/firm_builder.h"
+#include "tests/support/program_run.h"
+#include "util/text.h"
+
+namespace zt::test {
+namespace {
+
+constexpr int kCharge = 4000;
+constexpr int kPayment = 1110;
+
+// The keys of the dialogue: counselor, location, then P at the printer.
+std::string dialogue(const std::string& counselor, const std::string& location) {
+  return counselor + "<Enter>" + location + "<Enter>P";
+}
+
+CaseSpec account(const std::string& name, const std::string& number, const std::string& director,
+                 PackedDate date, int location = 1) {
+  CaseSpec c;
+  c.record_type = 'R';
+  c.name = name;
+  c.account = number;
+  c.director = director;
+  c.case_date = date;
+  c.location = location;
+  return c;
+}
+
+ArSpec tx(const std::string& name, const std::string& number, PackedDate date, float amount,
+          int gl = kCharge) {
+  ArSpec a;
+  a.name = name;
+  a.account = number;
+  a.date = date;
+  a.description = gl == kPayment ? "PAYMENT" : "CHARGE";
+  a.amount = amount;
+  a.gl_account = gl;
+  return a;
+}
+
+bool file_exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// Two directors over two locations; one director is missing from the
+// directors file.  Covers balances, the last payment rule, notes and payor
+// names.
+void build_small_firm(FirmBuilder& firm) {
+  firm.with_defaults();
+  LocationSpec second;
+  second.number = 2;
+  second.name = "TEST FUNERAL HOME EAST";
+  firm.add_location(second);
+  firm.add_director({"ABC", "ALICE B CARTER"});
+
+  // 500.00 charge, -100.00 payment on 1110: 400.00, last payment -100.00.
+  CaseSpec brown = account("BROWN", "96-001", "ABC", pdate(1996, 1, 5));
+  brown.payor_name = "BROWN, MARY";
+  brown.payor_phone = "(615) 555-1234";
+  brown.notes = {"Promised to pay the rest by August", "", "Call after 5 pm"};
+  firm.add_case(brown)
+      .add_ar(tx("BROWN", "96-001", pdate(1996, 1, 10), 500.00f))
+      .add_ar(tx("BROWN", "96-001", pdate(1996, 2, 1), -100.00f, kPayment));
+
+  // Adds up to 0.004: left out.
+  CaseSpec clark = account("CLARK", "96-002", "ABC", pdate(1996, 1, 6));
+  clark.payor_name = "CLARK, TOM";
+  firm.add_case(clark).add_ar(tx("CLARK", "96-002", pdate(1996, 1, 12), 0.004f));
+
+  // A credit of -5.00: printed; its only transaction is the first one, so
+  // there is no last payment.
+  CaseSpec davis = account("DAVIS", "96-003", "XYZ", pdate(1996, 2, 3));
+  davis.payor_name = "DAVIS,JOHN";  // no blank after the comma
+  davis.payor_phone = "555-0003";
+  firm.add_case(davis).add_ar(tx("DAVIS", "96-003", pdate(1996, 2, 4), -5.00f, kPayment));
+
+  // The only payment is the first transaction: no last payment.
+  CaseSpec evans = account("EVANS", "96-004", "XYZ", pdate(1996, 2, 9), 2);
+  evans.payor_name = "EVANS, ANN/ESTATE OF R EVANS";
+  firm.add_case(evans)
+      .add_ar(tx("EVANS", "96-004", pdate(1996, 2, 10), -50.00f, kPayment))
+      .add_ar(tx("EVANS", "96-004", pdate(1996, 2, 20), 300.00f));
+
+  // First note line blank, later ones full: no notes printed.
+  CaseSpec foster = account("FOSTER", "96-005", "ABC", pdate(1996, 3, 1), 2);
+  foster.payor_name = "ROBERT FOSTER";  // no comma
+  foster.notes = {"", "Second note line", "Third note line", "Fourth note line"};
+  firm.add_case(foster)
+      .add_ar(tx("FOSTER", "96-005", pdate(1996, 3, 2), 1250.50f))
+      .add_ar(tx("FOSTER", "96-005", pdate(1996, 4, 1), -250.25f, 4100))
+      .add_ar(tx("FOSTER", "96-005", pdate(1996, 5, 1), 10.00f));
+
+  // No transactions at all: left out.
+  firm.add_case(account("GREEN", "96-006", "ABC", pdate(1996, 3, 2)));
+  ASSERT_TRUE(firm.build());
+}
+
+TEST(Arcollect, AllCounselorsAllLocations) {
+  FirmBuilder firm;
+  build_small_firm(firm);
+  RunResult r = ProgramRun("arcollect", firm.dir()).keys(dialogue("", "")).run();
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_TRUE(MatchesExpectedFile(r.printer, "arcollect_all.txt"));
+  EXPECT_TRUE(r.screen_contains("Counselor: ALL"));
+  EXPECT_TRUE(r.screen_contains("4 records found."));
+  EXPECT_FALSE(file_exists(firm.path("fdsort.tmp")));
+}
+
+TEST(Arcollect, OneCounselorAndOneLocation) {
+  FirmBuilder firm;
+  build_small_firm(firm);
+  // Typed in lower case; one director: no summary page.
+  RunResult r = ProgramRun("arcollect", firm.dir()).keys(dialogue("abc", "")).run();
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_TRUE(MatchesExpectedFile(r.printer, "arcollect_counselor.txt"));
+  EXPECT_TRUE(r.screen_contains("Counselor: ABC"));
+
+  // Location 2 only; an out-of-range number is asked again.
+  r = ProgramRun("arcollect", firm.dir()).keys(dialogue("", "3<Enter>2")).run();
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_TRUE(MatchesExpectedFile(r.printer, "arcollect_location.txt"));
+}
+
+TEST(Arcollect, NothingToReport) {
+  FirmBuilder firm;
+  firm.with_defaults();
+  firm.add_case(account("CLARK", "96-002", "ABC", pdate(1996, 1, 6)))
+      .add_ar(tx("CLARK", "96-002", pdate(1996, 1, 12), 100.00f))
+      .add_ar(tx("CLARK", "96-002", pdate(1996, 1, 13), -100.00f, kPayment));
+  ASSERT_TRUE(firm.build());
+  RunResult r = ProgramRun("arcollect", firm.dir()).keys(dialogue("", "") + "<Enter>").run();
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_TRUE(r.screen_contains("No records were found."));
+  EXPECT_EQ(r.printer, "<SETUP-R><END>");
+  EXPECT_FALSE(file_exists(firm.path("fdsort.tmp")));
+}
+
+TEST(Arcollect, QuitInTheDialogueEndsWithStatusOne) {
+  FirmBuilder firm;
+  build_small_firm(firm);
+  for (const char* keys : {"<F3>", "<Enter><F3>", "<Enter><Enter><F3>"}) {
+    RunResult r = ProgramRun("arcollect", firm.dir()).keys(keys).run();
+    EXPECT_EQ(r.exit_status, 1) << keys << r.describe();
+    EXPECT_EQ(r.printer, "") << keys;
+  }
+}
+
+TEST(Arcollect, OnlyTheFirst200TransactionsCount) {
+  FirmBuilder firm;
+  firm.with_defaults();
+  firm.add_case(account("HUGHES", "96-010", "ABC", pdate(1996, 1, 2)));
+  for (int i = 0; i < 250; ++i)
+    firm.add_ar(tx("HUGHES", "96-010", pdate(1996, 1 + i / 28, 1 + i % 28), 1.00f));
+  // The account after it is still read from its own first transaction.
+  firm.add_case(account("IVES", "96-011", "ABC", pdate(1996, 1, 3)))
+      .add_ar(tx("IVES", "96-011", pdate(1996, 1, 4), 7.00f));
+  ASSERT_TRUE(firm.build());
+  RunResult r = ProgramRun("arcollect", firm.dir()).keys(dialogue("", "")).run();
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_NE(r.printer.find("   200.00      0.00 00/00/00"), std::string::npos) << visible(r.printer);
+  EXPECT_NE(r.printer.find("     7.00      0.00 00/00/00"), std::string::npos);
+  EXPECT_NE(r.printer.find("Total for this director:    207.00"), std::string::npos);
+}
+
+// The last page of the printer output (after the last form feed that
+// starts a page).
+std::string last_page(const std::string& printer) {
+  size_t end = printer.rfind('\f');
+  size_t start = printer.rfind('\f', end - 1);
+  return printer.substr(start + 1, end - start - 1);
+}
+
+TEST(Arcollect, SummaryOf60DirectorsKeepsTheLastInLine50) {
+  FirmBuilder firm;
+  firm.with_defaults();
+  for (int d = 1; d <= 60; ++d) {
+    std::string initials = strprintf("D%02d", d);
+    std::string name = strprintf("ACCOUNT %02d", d);
+    firm.add_director({initials, strprintf("DIRECTOR %02d", d)});
+    firm.add_case(account(name, strprintf("96-%03d", d), initials, pdate(1996, 1, 1)))
+        .add_ar(tx(name, strprintf("96-%03d", d), pdate(1996, 1, 2), static_cast<float>(d)));
+  }
+  ASSERT_TRUE(firm.build());
+  RunResult r = ProgramRun("arcollect", firm.dir()).keys(dialogue("", "")).run();
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+
+  std::string summary = last_page(r.printer);
+  EXPECT_NE(summary.find("DIRECTOR 49"), std::string::npos);
+  EXPECT_EQ(summary.find("DIRECTOR 50"), std::string::npos);
+  EXPECT_EQ(summary.find("DIRECTOR 59"), std::string::npos);
+  // Line 50 of the list (printer line 59) shows the last director.
+  size_t line59 = 0;
+  for (int i = 0; i < 59; ++i) line59 = summary.find('\n', line59) + 1;
+  EXPECT_EQ(summary.substr(line59, summary.find('\n', line59) - line59),
+            "\r" + std::string(26, ' ') + "DIRECTOR 60\r" + std::string(59, ' ') + "    60.00");
+  // 1 + 2 + ... + 60 = 1830.
+  EXPECT_NE(summary.find("Total for firm:   1830.00"), std::string::npos);
+}
+
+TEST(Arcollect, KeyDuringGatheringAnsweredNoPrintsWhatWasGathered) {
+  FirmBuilder firm;
+  firm.with_defaults();
+  for (const char* name : {"ADAMS", "BAKER", "COOPER"}) {
+    int day = name[0] - 'A' + 1;
+    firm.add_case(account(name, "96-100", "ABC", pdate(1996, 1, day)))
+        .add_ar(tx(name, "96-100", pdate(1996, 1, 20), 10.00f));
+  }
+  ASSERT_TRUE(firm.build());
+  // The first key pauses the printing of the set-up string (resumed); the
+  // next is seen at the first case (answered Y), the last at the second
+  // case (answered N).
+  RunResult r =
+      ProgramRun("arcollect", firm.dir()).keys(dialogue("", "") + "~p<Enter>~xY~N").run();
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_TRUE(r.screen_contains("Do you want to continue? (Y/N)"));
+  EXPECT_NE(r.printer.find("ADAMS"), std::string::npos);
+  EXPECT_EQ(r.printer.find("BAKER"), std::string::npos);
+  EXPECT_EQ(r.printer.find("COOPER"), std::string::npos);
+  EXPECT_NE(r.printer.find("Total for this director:     10.00"), std::string::npos);
+}
+
+TEST(Arcollect, QuitWhilePrintingAbortsAndRemovesTheSortFile) {
+  FirmBuilder firm;
+  firm.with_defaults();
+  firm.add_case(account("ADAMS", "96-100", "ABC", pdate(1996, 1, 1)))
+      .add_ar(tx("ADAMS", "96-100", pdate(1996, 1, 20), 10.00f));
+  ASSERT_TRUE(firm.build());
+  // The set-up string's pause is resumed, the gathering pass takes the
+  // next key (answered Y); the last one pauses the report before its first
+  // character, and QUIT aborts: a form feed and the end string close it.
+  RunResult r =
+      ProgramRun("arcollect", firm.dir()).keys(dialogue("", "") + "~p<Enter>~xY~q<F3>").run();
+  EXPECT_EQ(r.exit_status, 1) << r.describe();
+  EXPECT_EQ(visible(r.printer), visible("<SETUP-R>\f<END>"));
+  EXPECT_TRUE(r.screen_contains("Printing paused"));
+  EXPECT_FALSE(file_exists(firm.path("fdsort.tmp")));
+}
+
+// A second run with the same A/R directory waits while the first one holds
+// the sort file, and leaves that file alone.
+TEST(Arcollect, SecondRunDoesNotTouchTheSortFileInUse) {
+  FirmBuilder firm;
+  build_small_firm(firm);
+  std::string sort_path = firm.path("fdsort.tmp");
+  ASSERT_TRUE(write_file(sort_path, "in use by another run"));
+  int fd = ::open((sort_path + ".lock").c_str(), O_RDWR | O_CREAT, 0666);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+
+  // Busy: one key tries again, QUIT gives up.
+  RunResult r = ProgramRun("arcollect", firm.dir()).keys(dialogue("", "") + "<Enter><F3>").run();
+  EXPECT_EQ(r.exit_status, 1) << r.describe();
+  EXPECT_TRUE(r.screen_contains("fdsort.tmp busy, press any key to continue or QUIT to abort."));
+  EXPECT_EQ(read_file(sort_path), "in use by another run");
+
+  ::close(fd);  // the other run has ended
+  r = ProgramRun("arcollect", firm.dir()).keys(dialogue("", "")).run();
+  EXPECT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_TRUE(MatchesExpectedFile(r.printer, "arcollect_all.txt"));
+  EXPECT_FALSE(file_exists(sort_path));
+}
+
+}  // namespace
+}  // namespace zt::test
