@@ -248,3 +248,135 @@ TEST(ContractTotals, ParametersOfTheLocationAndOfTheContract) {
 
 }  // namespace
 }  // namespace zt
+
+// ---- On a firm: the location record, the A/R look-up, the messages ------
+
+#include "console/console.h"
+#include "data/case_detail.h"
+#include "data/company.h"
+#include "data/file_table.h"
+#include "tests/support/firm_builder.h"
+
+namespace zt {
+namespace {
+
+class ContractTotalsOnFirm : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LocationSpec home;
+    home.state = "GA";
+    home.tax1_rate = 10;
+    home.tax2_rate = 4;
+    firm_.add_location(home);
+    LocationSpec second;
+    second.number = 2;
+    second.state = "GA";
+    second.tax1_rate = 20;
+    firm_.add_location(second);
+  }
+  void TearDown() override {
+    close_files();
+    unsetenv("ZTREST");
+  }
+
+  // The contract with 100.00 of service income taxed in both taxes (class
+  // 16 under the general rules taxes tax 1 only; 127 tax 2).
+  CaseSpec contract_at(int location) {
+    CaseSpec c;
+    c.name = "JONES MARY";
+    c.account = "P-77";
+    c.location = location;
+    c.contract_date = test::pdate(1996, 7, 1);
+    c.tax1_rate = 5;
+    c.tax2_rate = 1;
+    c.services = {line(1000, 16, 100), line(1001, 127, 100)};
+    return c;
+  }
+
+  // Builds the firm, starts the console with the keys the messages take,
+  // opens the files and loads the contract's header and detail.
+  void open(const CaseSpec& c, const char* keys) {
+    firm_.add_case(c);
+    ASSERT_TRUE(firm_.build());
+    setenv("ZTREST", firm_.dir().c_str(), 1);
+    ASSERT_EQ(console_start_with_keys(keys), 0);
+    ASSERT_EQ(open_files(0), 0);
+    ASSERT_EQ(read_company_info(), 0);
+    uint8_t key[kKeyBufferSize] = {};
+    std::memcpy(key, case_header_record(c).data() + 1, 39);
+    ASSERT_EQ(bt_get(_file[kFileZt1], key, kOpGetEqual, 0), 0);
+    ASSERT_EQ(fetch_case_detail(), 0);
+  }
+
+  test::FirmBuilder firm_;
+};
+
+TEST_F(ContractTotalsOnFirm, WithoutAnArEntryTheLocationRatesApply) {
+  ArSpec other;  // same name, other account: not this contract's entry
+  other.name = "JONES MARY";
+  other.account = "P-78";
+  firm_.add_ar(other);
+  open(contract_at(1), "");
+  EXPECT_EQ(has_receivable_entry(), 0);
+  ContractTotals t;
+  ASSERT_EQ(contract_totals(&t), 0);
+  EXPECT_DOUBLE_EQ(t.slot[kSlotTax1Total], 10);
+  EXPECT_DOUBLE_EQ(t.slot[kSlotTax2Total], 4);
+  EXPECT_EQ(script_keys_left(), 0);
+}
+
+TEST_F(ContractTotalsOnFirm, AnArEntrySwitchesToTheContractsOwnParameters) {
+  ArSpec entry;
+  entry.name = "JONES MARY";
+  entry.account = "P-77";
+  entry.date = test::pdate(1996, 8, 2);
+  firm_.add_ar(entry);
+  open(contract_at(1), "");
+  EXPECT_EQ(has_receivable_entry(), 1);
+  ContractTotals t;
+  ASSERT_EQ(contract_totals(&t), 0);
+  EXPECT_DOUBLE_EQ(t.slot[kSlotTax1Rate], 5);
+  EXPECT_DOUBLE_EQ(t.slot[kSlotTax1Total], 5);
+  EXPECT_DOUBLE_EQ(t.slot[kSlotTax2Total], 1);
+}
+
+TEST_F(ContractTotalsOnFirm, AnUnopenableArFileCountsAsAnEntry) {
+  firm_.omit_file("ar");
+  // One key for the message of the direct call, one for that of the
+  // computation.
+  open(contract_at(2), "xx");
+  EXPECT_EQ(has_receivable_entry(), -1);
+  ContractTotals t;
+  ASSERT_EQ(contract_totals(&t), 0);
+  EXPECT_DOUBLE_EQ(t.slot[kSlotTax1Total], 5);
+  EXPECT_EQ(script_keys_left(), 0);
+}
+
+// A location number outside 1..location_count is reported and the first
+// location's rules and rates are used; nothing is read out of range.
+TEST_F(ContractTotalsOnFirm, InvalidLocationNumbersFallBackToTheFirstLocation) {
+  for (int location : {0, 3, -1, 32767}) {
+    SCOPED_TRACE(location);
+    close_files();
+    CaseSpec c = contract_at(location);
+    c.account = "P-" + std::to_string(location);
+    open(c, "x");
+    ContractTotals t;
+    ASSERT_EQ(contract_totals(&t), 0);
+    EXPECT_DOUBLE_EQ(t.slot[kSlotTax1Rate], 10);
+    EXPECT_DOUBLE_EQ(t.slot[kSlotTax1Total], 10);
+    EXPECT_EQ(script_keys_left(), 0);
+  }
+}
+
+TEST_F(ContractTotalsOnFirm, SecondLocationUsesItsOwnRecord) {
+  open(contract_at(2), "");
+  ContractTotals t;
+  ASSERT_EQ(contract_totals(&t), 0);
+  EXPECT_DOUBLE_EQ(t.slot[kSlotTax1Rate], 20);
+  EXPECT_DOUBLE_EQ(t.slot[kSlotTax1Total], 20);
+  EXPECT_DOUBLE_EQ(t.slot[kSlotTax2Total], 0);
+}
+
+}  // namespace
+}  // namespace zt
