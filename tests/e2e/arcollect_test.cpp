@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,36 @@ TEST(Arcollect, SummaryOf60DirectorsKeepsTheLastInLine50) {
             "\r" + std::string(26, ' ') + "DIRECTOR 60\r" + std::string(59, ' ') + "    60.00");
   // 1 + 2 + ... + 60 = 1830.
   EXPECT_NE(summary.find("Total for firm:   1830.00"), std::string::npos);
+}
+
+// Each account takes 7 lines (2, 4 notes, a blank).  The page end is only
+// tested before an account: the 8th begins on line 56 and ends on line 61,
+// the 9th goes to a new page that repeats the director line.
+TEST(Arcollect, AccountsAreNeverSplitAcrossPages) {
+  FirmBuilder firm;
+  firm.with_defaults();
+  firm.add_director({"ABC", "ALICE B CARTER"});
+  for (int i = 1; i <= 9; ++i) {
+    std::string name = strprintf("ACCOUNT %d", i);
+    CaseSpec c = account(name, "96-200", "ABC", pdate(1996, 2, i));
+    c.notes = {"note one", "note two", "note three", "note four"};
+    firm.add_case(c).add_ar(tx(name, "96-200", pdate(1996, 2, 10), 1.00f));
+  }
+  ASSERT_TRUE(firm.build());
+  RunResult r = ProgramRun("arcollect", firm.dir()).keys(dialogue("", "")).run();
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+
+  size_t ff = r.printer.find('\f');
+  ASSERT_NE(ff, std::string::npos);
+  std::string page1 = r.printer.substr(0, ff), page2 = r.printer.substr(ff + 1);
+  EXPECT_EQ(std::count(page1.begin(), page1.end(), '\n'), 61);
+  EXPECT_NE(page1.find("ACCOUNT 8"), std::string::npos);
+  EXPECT_EQ(page1.find("ACCOUNT 9"), std::string::npos);
+  EXPECT_NE(page2.find("page:  2"), std::string::npos);
+  EXPECT_NE(page2.find("Director: ALICE B CARTER"), std::string::npos);
+  EXPECT_NE(page2.find("ACCOUNT 9"), std::string::npos);
+  EXPECT_NE(page2.find("Total for this director:      9.00"), std::string::npos);
+  EXPECT_EQ(page2.find("Total for firm"), std::string::npos);  // one director
 }
 
 TEST(Arcollect, KeyDuringGatheringAnsweredNoPrintsWhatWasGathered) {
