@@ -1,0 +1,141 @@
+// End-to-end runs of the three at-need summary reports (vestrasales,
+// cashadv, srvincome) against small firms, with and without the A/R
+// transactions of the period, compared with checked printer files.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/firm_builder.h"
+#include "tests/support/program_run.h"
+
+namespace zt::test {
+namespace {
+
+bool file_exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// The dialogue up to the printer: the A/R answer, all locations (or the
+// number), March 1996, [detail or summary,] the current printer.
+std::string dialogue(const std::string& ar, const std::string& location = "",
+                     const std::string& detail = "") {
+  return ar + location + "<Enter>M3<Enter>96<Enter>" + detail + "P";
+}
+
+// VESTRA.DAT: the Sales Total takes every sale and cash advance account;
+// the other columns their own account (Service also the allowances 4950).
+const char kVestraDat[] =
+    "; Vestra columns\n"
+    "3000-3899+4500\n2135\n3050\n4050\n3060\n3070+4950\n3100\n4100\n3150\n4150\n"
+    "3200\n4200\n3250\n4250\n3300\n4300\n3800\n4500\n";
+const char kVestraHst[] = "0,3000-3999/Sales\n1000,3000-3999\n5000,3000-3999\n";
+
+CaseSpec at_need(const std::string& name, const std::string& number, PackedDate date,
+                 const std::string& group, int location = 1, char type = 'R') {
+  CaseSpec c;
+  c.record_type = type;
+  c.name = name;
+  c.account = number;
+  c.case_date = date;
+  c.group = group;
+  c.location = location;
+  c.director = "JD";
+  c.service_type = "TR";
+  return c;
+}
+
+ArSpec tx(const std::string& name, const std::string& number, PackedDate date,
+          const std::string& text, float amount, int gl) {
+  ArSpec a;
+  a.name = name;
+  a.account = number;
+  a.date = date;
+  a.description = text;
+  a.amount = amount;
+  a.gl_account = gl;
+  return a;
+}
+
+LocationSpec location(int number, const std::string& name, const std::string& address) {
+  LocationSpec l;
+  l.number = number;
+  l.name = name;
+  l.address1 = address;
+  return l;
+}
+
+// Location 1 with two groups that differ only in letter case, cases before,
+// inside and after March 1996, an unlisted case, a group and a location
+// that exist only in A/R transactions.
+void build_vestra_firm(FirmBuilder& firm) {
+  firm.with_defaults();
+  firm.add_location(location(2, "EAST CHAPEL", "4 OAK AVE"));
+  firm.add_file("VESTRA.DAT", kVestraDat).add_file("VESTRA.HST", kVestraHst);
+
+  // Service, a casket (sale and cost), a cost-only merchandise line, a cash
+  // advance, an allowance, a tax; the comments and the C of the D column.
+  CaseSpec adams = at_need("ADAMS", "96-001", pdate(1996, 3, 5), "CHAPEL");
+  adams.service_type = "SF";
+  adams.d_code = "2";
+  adams.comments = "FAMILY PLOT";
+  adams.tax1_amount = 96.004;
+  adams.services = {{3070, 0, 1500.00f}};
+  adams.merchandise = {{3050, 0, 0, 800.00f, 2400.00f}, {4050, 0, 0, 50.00f, 100.00f}};
+  adams.cash_advances = {{4500, 0, 250.00f}};
+  adams.credits = {{4950, 0, 100.00f}, {1150, 0, 500.00f}};
+  firm.add_case(adams)
+      .add_ar(tx("ADAMS", "96-001", pdate(1996, 3, 10), "LATE FEE", 25.00f, 3800))
+      .add_ar(tx("ADAMS", "96-001", pdate(1996, 3, 12), "PAYMENT", -300.00f, 1110))
+      .add_ar(tx("ADAMS", "96-001", pdate(1996, 3, 15), "NOTE ONLY", 5.00f, 9999));
+  // Not a listed record type: its transaction waits for the group's section.
+  firm.add_case(at_need("BAKER", "96-002", pdate(1996, 3, 7), "CHAPEL", 1, 'P'))
+      .add_ar(tx("BAKER", "96-002", pdate(1996, 3, 8), "RENTAL", 75.00f, 3060));
+  // Before the period (the scan jumps to March), and its March transaction.
+  firm.add_case(at_need("CLARK", "96-003", pdate(1996, 2, 20), "CHAPEL"))
+      .add_ar(tx("CLARK", "96-003", pdate(1996, 3, 2), "FLOWERS", 40.00f, 3250));
+  // Only the taxes; a P in the S column and an I in the D column.
+  CaseSpec davis = at_need("DAVIS", "96-004", pdate(1996, 3, 20), "CHAPEL");
+  davis.p_marker = true;
+  davis.d_code = "1";
+  davis.tax1_amount = 30.00;
+  davis.tax2_amount = 12.50;
+  firm.add_case(davis);
+  // After the period: the scan goes on with the next group.
+  firm.add_case(at_need("EVANS", "96-005", pdate(1996, 4, 2), "CHAPEL"));
+  firm.add_case(at_need("FOX", "96-006", pdate(2001, 1, 5), "CHAPEL"));
+  // The same group name in other letters: a group of its own here.
+  CaseSpec hill = at_need("HILL", "96-007", pdate(1996, 3, 9), "Chapel");
+  hill.service_type = "SC";
+  hill.services = {{3300, 0, 19.99f}};
+  firm.add_case(hill);
+  // A group with nothing but A/R transactions.
+  firm.add_case(at_need("IVES", "96-008", pdate(1995, 11, 2), "SHOP"))
+      .add_ar(tx("IVES", "96-008", pdate(1996, 3, 30), "URN", 150.00f, 3150));
+  // A location with nothing but A/R transactions.
+  firm.add_case(at_need("JONES", "96-009", pdate(1995, 12, 1), "EAST", 2))
+      .add_ar(tx("JONES", "96-009", pdate(1996, 3, 31), "MARKER", 600.00f, 3200))
+      .add_ar(tx("JONES", "96-009", pdate(1996, 4, 1), "APRIL", 1.00f, 3200));
+  ASSERT_TRUE(firm.build());
+}
+
+TEST(Vestrasales, WithAndWithoutArDetail) {
+  FirmBuilder firm;
+  build_vestra_firm(firm);
+  RunResult r = ProgramRun("vestrasales", firm.dir()).keys(dialogue("Y") + "N").run();
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_TRUE(MatchesExpectedFile(r.printer, "vestrasales_ar.txt"));
+  EXPECT_FALSE(file_exists(firm.path("arsort.tmp")));
+
+  r = ProgramRun("vestrasales", firm.dir()).keys(dialogue("n") + "N").run();
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_TRUE(MatchesExpectedFile(r.printer, "vestrasales_plain.txt"));
+}
+
+}  // namespace
+}  // namespace zt::test
