@@ -1,6 +1,5 @@
 #include "collection/arcollect_run.h"
 
-#include <cstdio>
 #include <string>
 
 #include "collection/collection_dialogue.h"
@@ -47,8 +46,9 @@ int start_up() {
   }
   FileEntry* fd = _file[kFileFd];
   if (bt_open(fd, kModeReadOnly) != 0) {
-    std::printf("Can't open %s - %d\n", fd->path, btrv_errno);
-    std::fflush(stdout);
+    // Shown like every other failure: a line written to the standard output
+    // under the full-screen console would vanish with the screen.
+    show_error(strprintf("Can't open %s - %d\n", fd->path, btrv_errno));
     close_files();
     return 1;
   }

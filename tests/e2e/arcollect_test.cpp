@@ -159,6 +159,41 @@ TEST(Arcollect, QuitInTheDialogueEndsWithStatusOne) {
   }
 }
 
+TEST(Arcollect, MissingFileAtStartUpEndsWithStatusOne) {
+  struct Missing {
+    const char* file;
+    const char* message;
+  };
+  for (const Missing& m : {Missing{"ar", "error opening "}, Missing{"fd", "Can't open "}}) {
+    FirmBuilder firm;
+    firm.with_defaults().omit_file(m.file);
+    ASSERT_TRUE(firm.build());
+    RunResult r = ProgramRun("arcollect", firm.dir()).keys("<Enter>").run();
+    EXPECT_EQ(r.exit_status, 1) << m.file << r.describe();
+    EXPECT_TRUE(r.screen_contains(m.message + firm.path(m.file) + " - 12")) << r.describe();
+    EXPECT_EQ(r.printer, "");
+  }
+}
+
+// A director that begins with a zero byte sorts first; its accounts are
+// printed and counted into the next director's total.
+TEST(Arcollect, AccountWithoutDirectorCountsIntoTheNextDirector) {
+  FirmBuilder firm;
+  firm.with_defaults();
+  firm.add_director({"ABC", "ALICE B CARTER"});
+  firm.add_case(account("NOBODY", "96-300", "", pdate(1996, 5, 1)))
+      .add_ar(tx("NOBODY", "96-300", pdate(1996, 5, 2), 3.00f))
+      .add_case(account("SOMEBODY", "96-301", "ABC", pdate(1996, 4, 1)))
+      .add_ar(tx("SOMEBODY", "96-301", pdate(1996, 4, 2), 4.00f));
+  ASSERT_TRUE(firm.build());
+  RunResult r = ProgramRun("arcollect", firm.dir()).keys(dialogue("", "")).run();
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_LT(r.printer.find("NOBODY"), r.printer.find("SOMEBODY"));
+  EXPECT_EQ(r.printer.find("Director:"), std::string::npos);  // the page began without one
+  EXPECT_NE(r.printer.find("Total for this director:      7.00"), std::string::npos);
+  EXPECT_EQ(r.printer.find("Total for firm"), std::string::npos);
+}
+
 TEST(Arcollect, OnlyTheFirst200TransactionsCount) {
   FirmBuilder firm;
   firm.with_defaults();
