@@ -137,5 +137,62 @@ TEST(Vestrasales, WithAndWithoutArDetail) {
   EXPECT_TRUE(MatchesExpectedFile(r.printer, "vestrasales_plain.txt"));
 }
 
+// CSHDV.DAT and SRVCE.DAT: one account per column, a merchandise account
+// in Other, and the Total over all of them.
+const char kTwelveDat[] =
+    "4510\n4520\n4530\n4540\n4550\n4560\n4570\n4580\n4590\n4600\n4610+3050\n"
+    "; the total\n4510-4610+3050\n";
+const char kTwelveHst[] = "0,4500-4699/Advances\n100,4500-4699\n1000,4500-4699\n";
+
+// Two groups whose names differ only in letter case (one group here), an
+// unlisted case whose transaction waits for the group's section, and a
+// group that exists only in A/R transactions.
+void build_twelve_firm(FirmBuilder& firm) {
+  firm.with_defaults();
+  firm.add_file("CSHDV.DAT", kTwelveDat).add_file("CSHDV.HST", kTwelveHst);
+  firm.add_file("SRVCE.DAT", kTwelveDat).add_file("SRVCE.HST", kTwelveHst);
+  CaseSpec adams = at_need("ADAMS", "96-001", pdate(1996, 3, 5), "WEST");
+  adams.cash_advances = {{4510, 0, 300.00f}, {4520, 0, 45.50f}};
+  adams.merchandise = {{3050, 0, 0, 60.00f, 100.00f}};  // the sale only
+  adams.services = {{3070, 0, 500.00f}};                // feeds no column
+  adams.tax1_amount = 20.00;                            // not in these reports
+  firm.add_case(adams).add_ar(tx("ADAMS", "96-001", pdate(1996, 3, 10), "FLORIST", 75.00f, 4530));
+  CaseSpec baker = at_need("BAKER", "96-002", pdate(1996, 3, 6), "West");
+  baker.cash_advances = {{4570, 0, 100.00f}};
+  firm.add_case(baker);
+  firm.add_case(at_need("CLARK", "96-003", pdate(1996, 3, 1), "WEST", 1, 'X'))
+      .add_ar(tx("CLARK", "96-003", pdate(1996, 3, 11), "NOTICE", 20.00f, 4520));
+  firm.add_case(at_need("DOWNS", "96-004", pdate(1996, 1, 1), "ZED", 1, 'P'))
+      .add_ar(tx("DOWNS", "96-004", pdate(1996, 3, 20), "ESCORT", 10.00f, 4600));
+  ASSERT_TRUE(firm.build());
+}
+
+TEST(Cashadv, DetailAndSummaryWithAndWithoutArDetail) {
+  FirmBuilder firm;
+  build_twelve_firm(firm);
+  struct Case { const char* keys; const char* expected; };
+  for (const Case& c : {Case{"Y|D", "cashadv_ar.txt"}, Case{"N|<Enter>", "cashadv_plain.txt"},
+                        Case{"Y|s", "cashadv_summary_ar.txt"}}) {
+    std::string keys = c.keys;
+    RunResult r = ProgramRun("cashadv", firm.dir())
+                      .keys(dialogue(keys.substr(0, 1), "", keys.substr(2)) + "N")
+                      .run();
+    ASSERT_EQ(r.exit_status, 0) << c.expected << r.describe();
+    EXPECT_TRUE(MatchesExpectedFile(r.printer, c.expected));
+    EXPECT_FALSE(file_exists(firm.path("arsort.tmp")));
+  }
+}
+
+TEST(Srvincome, WithAndWithoutArDetail) {
+  FirmBuilder firm;
+  build_twelve_firm(firm);
+  RunResult r = ProgramRun("srvincome", firm.dir()).keys(dialogue("Y", "1", "D") + "N").run();
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_TRUE(MatchesExpectedFile(r.printer, "srvincome_ar.txt"));
+  r = ProgramRun("srvincome", firm.dir()).keys(dialogue("N", "", "S") + "N").run();
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_TRUE(MatchesExpectedFile(r.printer, "srvincome_summary.txt"));
+}
+
 }  // namespace
 }  // namespace zt::test
