@@ -1,4 +1,6 @@
 // Runs the real ztutil binary.
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "data/layout.h"
@@ -116,6 +118,68 @@ TEST_F(Ztutil, StatPrintsSpecificationAndCount) {
   EXPECT_NE(r.stdout_text.find("key 6 (duplicates): (62, 2, integer) + (64, 16, string) + (1, 1, string) + (58, 4, date, null 0)"),
             std::string::npos) << r.stdout_text;
   EXPECT_NE(r.stdout_text.find("records: 2\n"), std::string::npos) << r.stdout_text;
+}
+
+TEST_F(Ztutil, DemoWritesACompleteFirm) {
+  const std::string dir = firm.dir() + "/demo/firm";  // made when missing
+  RunResult r = ztutil({"demo", dir});
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  for (const FileDefinition& def : package_file_definitions()) {
+    FileDefinition got;
+    uint32_t count = 0;
+    EXPECT_EQ(stat_file(dir + "/" + def.kind, &got, &count), 0) << def.kind;
+  }
+  size_t cases = 0, contracts = 0, keyed6 = 0, details = 0, ar = 0, locations = 0, directors = 0;
+  std::set<std::string> at_need_types;
+  ASSERT_EQ(read_records(dir + "/zt1", 0, [&](std::string_view rec) {
+              const auto* p = reinterpret_cast<const uint8_t*>(rec.data());
+              ++cases;
+              if (get_date(p, case_header::contract_date) != 0) ++contracts;
+              else at_need_types.insert(get_text(p, case_header::record_type));
+            }), 0);
+  ASSERT_EQ(read_records(dir + "/zt1", 6, [&](std::string_view rec) {
+              EXPECT_NE(get_date(reinterpret_cast<const uint8_t*>(rec.data()), case_header::contract_date), 0u);
+              ++keyed6;
+            }), 0);
+  ASSERT_EQ(read_records(dir + "/zt2", 0, [&](std::string_view) { ++details; }), 0);
+  ASSERT_EQ(read_records(dir + "/ar", 1, [&](std::string_view) { ++ar; }), 0);
+  ASSERT_EQ(read_records(dir + "/info", 0, [&](std::string_view) { ++locations; }), 0);
+  ASSERT_EQ(read_records(dir + "/fd", 0, [&](std::string_view) { ++directors; }), 0);
+  EXPECT_GE(contracts, 200u);
+  EXPECT_EQ(keyed6, contracts);
+  EXPECT_EQ(details, cases);
+  EXPECT_GT(cases, contracts);
+  EXPECT_EQ(at_need_types, (std::set<std::string>{"A", "B", "R", "S", "T"}));
+  EXPECT_GT(ar, 100u);
+  EXPECT_EQ(locations, 3u);
+  EXPECT_GE(directors, 3u);
+  EXPECT_EQ(test::read_file(dir + "/info.000").size(), workstation::kLength);
+  EXPECT_EQ(test::read_file(dir + "/zt.prn").size(), 2 * printer_def::kLength);
+  const std::pair<const char*, int> dat[] = {{"SALES.DAT", 11}, {"VESTRA.DAT", 18}, {"CSHDV.DAT", 12},
+                                             {"SRVCE.DAT", 12}, {"MERCH.DAT", 6}};
+  for (const auto& [name, lines] : dat) {
+    std::string text = test::read_file(dir + "/" + name);
+    int definition_lines = 0;
+    for (size_t at = 0; at < text.size();) {
+      size_t nl = text.find('\n', at);
+      if (text[at] != ';') ++definition_lines;
+      at = nl + 1;
+    }
+    EXPECT_EQ(definition_lines, lines) << name;
+  }
+  for (const char* hst : {"SALES.HST", "VESTRA.HST", "CSHDV.HST", "SRVCE.HST", "MERCH.HST"})
+    EXPECT_FALSE(test::read_file(dir + "/" + hst).empty()) << hst;
+
+  // A second run replaces its own demo; a firm's own directory is refused.
+  EXPECT_EQ(ztutil({"demo", dir}).exit_status, 0);
+  FileDefinition d;
+  uint32_t count = 0;
+  ASSERT_EQ(stat_file(dir + "/zt1", &d, &count), 0);
+  EXPECT_EQ(count, cases);
+  ASSERT_EQ(ztutil({"create", path("zt1")}).exit_status, 0);
+  r = ztutil({"demo", firm.dir()});
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_NE(r.stderr_text.find("not a demo directory"), std::string::npos) << r.stderr_text;
 }
 
 }  // namespace
