@@ -177,7 +177,10 @@ int OpOpen(Manager& m, void* pos_blk, void* key_buf, int mode, bool no_wait) {
   if (FindHandle(m, pos_blk, &old_slot)) m.slots[old_slot].reset();  // the block is being reused
 
   auto h = std::make_unique<Handle>();
-  st = SqliteEngine()->Open(path, mode == kModeExclusive, no_wait ? 0 : kOpenWaitMs, &h->file);
+  // Accelerated mode, used for a sort file just created, lets consecutive
+  // inserts share a transaction; every other mode commits each one.
+  st = SqliteEngine()->Open(path, mode == kModeExclusive, no_wait ? 0 : kOpenWaitMs, mode == kModeAccelerated,
+                            &h->file);
   if (st != kStatusOk) return st;
   h->generation = m.next_generation++;
   h->owner = getpid();

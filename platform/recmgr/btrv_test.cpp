@@ -108,6 +108,13 @@ std::string KeyDate(Date d) {
   return s;
 }
 
+std::string NumberedRec(int i) {
+  char name[11];
+  std::snprintf(name, sizeof name, "R%07d", i);
+  return Rec(name, static_cast<int16_t>(i % 5), {static_cast<uint8_t>(1 + i % 28), 1, 2000}, "g", kNoDate,
+             static_cast<uint32_t>(i));
+}
+
 class RecmgrTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -347,6 +354,29 @@ TEST_F(RecmgrTest, StatAnswersTheSpecification) {
   EXPECT_EQ(BTRV(kOpStat, f_.pos.data(), stat.data(), &len, f_.key.data(), 0), kStatusDataBufferTooShort);
 }
 
+// Accelerated mode shares transactions between inserts; a refused
+// duplicate must not undo the others, and everything is there after Close.
+TEST(RecmgrFiles, AcceleratedInsertsKeepEveryAcceptedRecord) {
+  std::string path = MakeTempDir() + "/sort";
+  ASSERT_EQ(CreateFile(path, CasesSpec()), 0);
+  Open f;
+  ASSERT_EQ(f.open(path, kModeAccelerated), 0);
+  for (int i = 0; i < 5000; ++i) {
+    ASSERT_EQ(f.insert(NumberedRec(i)), 0);
+    if (i % 1000 == 7) {
+      ASSERT_EQ(f.insert(NumberedRec(i)), kStatusDuplicateKey);
+    }
+  }
+  // Reads in between see the inserts.
+  ASSERT_EQ(f.get(kOpGetEqual, 0, NumberedRec(4999).substr(0, 10)), 0);
+  ASSERT_EQ(f.insert(NumberedRec(5000)), 0);
+  ASSERT_EQ(f.close(), 0);
+  ASSERT_EQ(f.open(path, kModeReadOnly), 0);
+  ASSERT_EQ(f.get(kOpGetFirst, 1), 0);
+  EXPECT_EQ(f.walk(kOpGetNext, 1).size(), 5000u);
+  ASSERT_EQ(f.close(), 0);
+}
+
 TEST(RecmgrFiles, PathsAndForeignFiles) {
   std::string dir = MakeTempDir();
   Open f;
@@ -472,13 +502,6 @@ int ExitCode(pid_t pid) {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string NumberedRec(int i) {
-  char name[11];
-  std::snprintf(name, sizeof name, "R%07d", i);
-  return Rec(name, static_cast<int16_t>(i % 5), {static_cast<uint8_t>(1 + i % 28), 1, 2000}, "g", kNoDate,
-             static_cast<uint32_t>(i));
 }
 
 TEST(RecmgrProcesses, InsertWhileAnotherScans) {

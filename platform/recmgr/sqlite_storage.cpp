@@ -28,6 +28,11 @@ constexpr int kBusyTimeoutMs = 3000;
 // A scan statement kept open longer than this is started afresh, so that a
 // long scan sees other writers' records and does not hold back checkpoints.
 constexpr long long kSnapshotMaxMs = 250;
+// Bounds of a batch of inserts kept in one open transaction.
+constexpr int kBatchMaxInserts = 10000;
+constexpr long long kBatchMaxMs = 1000;
+// Log pages written before a checkpoint copies them into the database.
+constexpr int kCheckpointPages = 10000;
 
 long long NowMs() {
   timespec ts;
@@ -56,14 +61,17 @@ constexpr int kSeekModes = 8;
 
 class SqliteFile : public StoredFile {
  public:
-  SqliteFile(sqlite3* db, FileSpec spec) : db_(db), spec_(std::move(spec)) {
+  SqliteFile(sqlite3* db, FileSpec spec, bool batch_inserts)
+      : db_(db), spec_(std::move(spec)), batch_inserts_(batch_inserts) {
     size_t n = spec_.keys.size() + 1;
     seek_.assign(n * kSeekModes, nullptr);
     insert_key_.assign(n, nullptr);
+    find_key_.assign(n, nullptr);
     delete_key_.assign(n, nullptr);
   }
   ~SqliteFile() override {
-    for (auto* v : {&seek_, &insert_key_, &delete_key_})
+    FlushBatch();
+    for (auto* v : {&seek_, &insert_key_, &delete_key_, &find_key_})
       for (sqlite3_stmt* s : *v) sqlite3_finalize(s);
     for (sqlite3_stmt* s : {begin_, commit_, rollback_, insert_rec_, update_rec_, delete_rec_,
                             read_, count_})
@@ -92,6 +100,8 @@ class SqliteFile : public StoredFile {
   int Begin();
   int Commit();
   void Rollback();
+  int FlushBatch();
+  int CheckUnique(const OrderedKeys& keys);
   int WriteKeys(uint32_t position, const OrderedKeys& old_keys, const OrderedKeys& keys);
   bool Unique(int key) const { return key >= 0 && !spec_.keys[key].duplicates; }
 
@@ -99,8 +109,12 @@ class SqliteFile : public StoredFile {
   FileSpec spec_;
   FileLock lock_;
   std::vector<sqlite3_stmt*> seek_;  // [(key + 1) * kSeekModes + mode]
-  std::vector<sqlite3_stmt*> insert_key_, delete_key_;  // [key]
+  std::vector<sqlite3_stmt*> insert_key_, delete_key_, find_key_;  // [key]
   sqlite3_stmt *begin_ = nullptr, *commit_ = nullptr, *rollback_ = nullptr;
+  bool batch_inserts_;
+  bool in_batch_ = false;
+  int batch_count_ = 0;
+  long long batch_started_ = 0;
   sqlite3_stmt *insert_rec_ = nullptr, *update_rec_ = nullptr, *delete_rec_ = nullptr;
   sqlite3_stmt *read_ = nullptr, *count_ = nullptr;
 
@@ -190,6 +204,10 @@ int SqliteFile::StepScan(FoundEntry* found) {
 int SqliteFile::Seek(int key, SeekMode mode, std::string_view ordered_key, uint32_t position,
                      FoundEntry* found) {
   if (key < kPhysicalOrder || key >= static_cast<int>(spec_.keys.size())) return kStatusInvalidKeyNumber;
+  if (in_batch_) {
+    int st = FlushBatch();
+    if (st != kStatusOk) return st;
+  }
   bool fwd = IsForward(mode);
   if (scan_ && (mode == SeekMode::kAfterEntry || mode == SeekMode::kBeforeEntry) &&
       scan_key_ == key && scan_forward_ == fwd && scan_last_pos_ == position &&
@@ -212,6 +230,7 @@ int SqliteFile::Seek(int key, SeekMode mode, std::string_view ordered_key, uint3
 
 int SqliteFile::Read(uint32_t position, FoundEntry* found) {
   EndScan();
+  if (int st = FlushBatch(); st != kStatusOk) return st;
   int st = Prepare(&read_, "SELECT data FROM records WHERE id = ?1");
   if (st != kStatusOk) return st;
   sqlite3_bind_int64(read_, 1, position);
@@ -227,6 +246,7 @@ int SqliteFile::Read(uint32_t position, FoundEntry* found) {
 
 int SqliteFile::Begin() {
   EndScan();
+  if (int st = FlushBatch(); st != kStatusOk) return st;
   if (read_) sqlite3_reset(read_);
   int st = Prepare(&begin_, "BEGIN IMMEDIATE");
   if (st != kStatusOk) return st;
@@ -282,9 +302,47 @@ int SqliteFile::WriteKeys(uint32_t position, const OrderedKeys& old_keys, const 
   return kStatusOk;
 }
 
+// 5 when a unique key of `keys` is taken already.
+int SqliteFile::CheckUnique(const OrderedKeys& keys) {
+  for (size_t k = 0; k < spec_.keys.size() && k < keys.size(); ++k) {
+    if (!Unique(static_cast<int>(k)) || !keys[k]) continue;
+    int st = Prepare(&find_key_[k], "SELECT 1 FROM key_" + std::to_string(k) + " WHERE k = ?1");
+    if (st != kStatusOk) return st;
+    sqlite3_bind_blob(find_key_[k], 1, keys[k]->data(), static_cast<int>(keys[k]->size()), SQLITE_STATIC);
+    int rc = sqlite3_step(find_key_[k]);
+    sqlite3_reset(find_key_[k]);
+    if (rc == SQLITE_ROW) return kStatusDuplicateKey;
+    if (rc != SQLITE_DONE) return StatusOf(rc);
+  }
+  return kStatusOk;
+}
+
+// Commits the inserts of the open batch.
+int SqliteFile::FlushBatch() {
+  if (!in_batch_) return kStatusOk;
+  in_batch_ = false;
+  return Commit();
+}
+
 int SqliteFile::Insert(std::string_view record, const OrderedKeys& keys, uint32_t* position) {
-  int st = Begin();
-  if (st != kStatusOk) return st;
+  int st;
+  if (batch_inserts_) {
+    EndScan();
+    if (!in_batch_) {
+      st = Begin();
+      if (st != kStatusOk) return st;
+      in_batch_ = true;
+      batch_count_ = 0;
+      batch_started_ = NowMs();
+    }
+    // A refused insert must leave the batch whole: look for duplicates
+    // first, so that nothing is written for it.
+    st = CheckUnique(keys);
+    if (st != kStatusOk) return st;
+  } else {
+    st = Begin();
+    if (st != kStatusOk) return st;
+  }
   st = Prepare(&insert_rec_, "INSERT INTO records (data) VALUES (?1)");
   if (st == kStatusOk) {
     sqlite3_bind_blob(insert_rec_, 1, record.data(), static_cast<int>(record.size()), SQLITE_STATIC);
@@ -295,10 +353,20 @@ int SqliteFile::Insert(std::string_view record, const OrderedKeys& keys, uint32_
   sqlite3_int64 id = sqlite3_last_insert_rowid(db_);
   if (st == kStatusOk && (id <= 0 || id > 0xFFFFFFFFLL)) st = kStatusIoError;  // positions are 32 bits
   if (st == kStatusOk) st = WriteKeys(static_cast<uint32_t>(id), {}, keys);
-  if (st == kStatusOk) st = Commit();
-  if (st != kStatusOk) {
-    Rollback();
-    return st;
+  if (batch_inserts_) {
+    if (st == kStatusOk && (++batch_count_ >= kBatchMaxInserts || NowMs() - batch_started_ >= kBatchMaxMs))
+      st = FlushBatch();
+    if (st != kStatusOk) {
+      in_batch_ = false;
+      Rollback();
+      return st;
+    }
+  } else {
+    if (st == kStatusOk) st = Commit();
+    if (st != kStatusOk) {
+      Rollback();
+      return st;
+    }
   }
   *position = static_cast<uint32_t>(id);
   return kStatusOk;
@@ -342,6 +410,7 @@ int SqliteFile::Delete(uint32_t position, const OrderedKeys& old_keys) {
 }
 
 int SqliteFile::Count(uint32_t* records) {
+  if (int st = FlushBatch(); st != kStatusOk) return st;
   int st = Prepare(&count_, "SELECT count(*) FROM records");
   if (st != kStatusOk) return st;
   int rc = sqlite3_step(count_);
@@ -372,6 +441,8 @@ void Tune(sqlite3* db) {
   // they survive the process being killed; only a power failure may lose
   // the last ones.
   sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+  std::string checkpoint = "PRAGMA wal_autocheckpoint = " + std::to_string(kCheckpointPages);
+  sqlite3_exec(db, checkpoint.c_str(), nullptr, nullptr, nullptr);
 }
 
 // Removes the database and the files SQLite keeps beside it.
@@ -382,7 +453,8 @@ void RemoveDatabase(const std::string& path) {
 class SqliteEngine_ : public StorageEngine {
  public:
   int Create(const std::string& path, const FileSpec& spec, bool replace) override;
-  int Open(const std::string& path, bool exclusive, int wait_ms, std::unique_ptr<StoredFile>* file) override;
+  int Open(const std::string& path, bool exclusive, int wait_ms, bool batch_inserts,
+           std::unique_ptr<StoredFile>* file) override;
 };
 
 int SqliteEngine_::Create(const std::string& path, const FileSpec& spec, bool replace) {
@@ -479,7 +551,8 @@ int CheckHeader(const std::string& path) {
   return kStatusOk;
 }
 
-int SqliteEngine_::Open(const std::string& path, bool exclusive, int wait_ms, std::unique_ptr<StoredFile>* file) {
+int SqliteEngine_::Open(const std::string& path, bool exclusive, int wait_ms, bool batch_inserts,
+                        std::unique_ptr<StoredFile>* file) {
   struct stat sb;
   if (stat(path.c_str(), &sb) != 0) return errno == ENOENT || errno == ENOTDIR ? kStatusFileNotFound : kStatusIoError;
   if (!S_ISREG(sb.st_mode)) return kStatusNotRecordManagerFile;
@@ -503,7 +576,7 @@ int SqliteEngine_::Open(const std::string& path, bool exclusive, int wait_ms, st
     sqlite3_close_v2(db);
     return st;
   }
-  auto f = std::make_unique<SqliteFile>(db, std::move(spec));
+  auto f = std::make_unique<SqliteFile>(db, std::move(spec), batch_inserts);
   // The file lets go of the lock only after closing its connection.
   f->lock().TakeFrom(lock);
   *file = std::move(f);

@@ -84,8 +84,12 @@ class StorageEngine {
   // record manager file, 2 when it is damaged.
   // `exclusive` keeps every other opener out until the file is closed; an
   // open that meets an exclusive holder (or, when exclusive, any holder)
-  // waits up to `wait_ms` and then answers 85.
-  virtual int Open(const std::string& path, bool exclusive, int wait_ms,
+  // waits up to `wait_ms` and then answers 85.  With `batch_inserts`,
+  // consecutive Inserts share one transaction, committed by the next other
+  // call, by closing, or after a bounded number of inserts or time: a
+  // process killed in between loses the uncommitted inserts.  Without it
+  // every Insert is committed before it returns.
+  virtual int Open(const std::string& path, bool exclusive, int wait_ms, bool batch_inserts,
                    std::unique_ptr<StoredFile>* file) = 0;
 };
 

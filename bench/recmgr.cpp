@@ -1,0 +1,294 @@
+// Record manager throughput beside the same work done with SQLite directly.
+//
+// The file is the case header file (937-byte records, 13 keys), 200,000
+// records.  Each figure is records per second for the record manager and
+// for plain SQLite on an equivalent schema (a record table and one index
+// table per key, write-ahead log), and ours / plain:
+//   insert each   the first tenth, opened in mode 0: every Insert one
+//                 committed transaction (plain SQLite: the same)
+//   insert batch  the rest, opened in accelerated mode (plain SQLite: one
+//                 transaction for all of them)
+//   scan key 1    Get First + Get Next through the whole file by key 1
+//   equal key 0   random Get Equal by key 0
+//
+// Usage: bench_recmgr [records]
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/recmgr/btrv.h"
+#include "platform/recmgr/recmgr_testutil.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+constexpr int kRecLen = 937;
+
+// Case header records with keys like a firm's: surnames, 9-digit accounts,
+// a few locations and groups, dates over thirty years, contracts on some.
+std::vector<std::string> MakeRecords(int n) {
+  static const char* kNames[] = {"SMITH", "JOHNSON", "WILLIAMS", "BROWN", "JONES", "MILLER", "DAVIS", "GARCIA",
+                                 "RODRIGUEZ", "WILSON", "MARTINEZ", "ANDERSON", "TAYLOR", "THOMAS", "MOORE"};
+  static const char* kGroups[] = {"TRADITIONAL", "CREMATION", "GRAVESIDE", "MEMORIAL", "SHIPPING", "VETERAN"};
+  std::mt19937 rng(42);
+  std::vector<std::string> recs;
+  recs.reserve(n);
+  for (int i = 0; i < n; ++i) {
+    std::string r(kRecLen, ' ');
+    r[0] = (rng() % 3 == 0) ? 'P' : 'A';
+    char name[64];
+    std::snprintf(name, sizeof name, "%s, %c%c%c%c", kNames[rng() % 15], static_cast<int>('A' + rng() % 26),
+                  static_cast<int>('a' + rng() % 26), static_cast<int>('a' + rng() % 26),
+                  static_cast<int>('a' + rng() % 26));
+    std::memcpy(&r[1], name, std::strlen(name));
+    char acct[16];
+    std::snprintf(acct, sizeof acct, "%09d", i * 7 + 100000);
+    std::memcpy(&r[31], acct, 9);
+    auto put_date = [&](int at, int day, int month, int year) {
+      r[at] = static_cast<char>(day);
+      r[at + 1] = static_cast<char>(month);
+      r[at + 2] = static_cast<char>(year & 0xFF);
+      r[at + 3] = static_cast<char>(year >> 8);
+    };
+    put_date(44, 1 + rng() % 28, 1 + rng() % 12, 1995 + rng() % 30);
+    if (r[0] == 'P') put_date(57, 1 + rng() % 28, 1 + rng() % 12, 1990 + rng() % 30);
+    else std::memset(&r[57], 0, 4);
+    int16_t loc = static_cast<int16_t>(1 + rng() % 5);
+    std::memcpy(&r[61], &loc, 2);
+    const char* g = kGroups[rng() % 6];
+    std::memcpy(&r[63], g, std::strlen(g));
+    for (int j = 79; j < 183; ++j) r[j] = static_cast<char>('A' + rng() % 26);
+    put_date(150, 1 + rng() % 28, 1 + rng() % 12, 2000 + rng() % 20);
+    recs.push_back(std::move(r));
+  }
+  return recs;
+}
+
+// Key segments of the case header file, for the plain SQLite side: the key
+// bytes are simply copied out of the record.
+struct Seg {
+  int offset, length;
+};
+const std::vector<std::vector<Seg>>& KeySegments() {
+  static const std::vector<std::vector<Seg>> keys = {
+      {{1, 30}, {31, 9}}, {{61, 2}, {63, 16}, {44, 4}}, {{79, 20}}, {{99, 10}}, {{109, 8}},
+      {{117, 12}},        {{61, 2}, {63, 16}, {0, 1}, {57, 4}},     {{129, 6}}, {{135, 15}},
+      {{31, 9}, {1, 30}}, {{150, 4}},                               {{154, 3}}, {{157, 25}}};
+  return keys;
+}
+bool Unique(size_t k) { return k == 0 || k == 9; }
+
+std::string RawKey(const std::string& rec, size_t k) {
+  std::string key;
+  for (const Seg& s : KeySegments()[k]) key.append(rec, s.offset, s.length);
+  return key;
+}
+
+void Check(int rc, const char* what) {
+  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    std::fprintf(stderr, "sqlite failure in %s: %d\n", what, rc);
+    std::exit(1);
+  }
+}
+
+struct Raw {
+  sqlite3* db = nullptr;
+  sqlite3_stmt *begin = nullptr, *commit = nullptr, *ins_rec = nullptr;
+  std::vector<sqlite3_stmt*> ins_key;
+
+  explicit Raw(const std::string& path) {
+    Check(sqlite3_open(path.c_str(), &db), "open");
+    sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 10000;",
+                 nullptr, nullptr, nullptr);
+    std::string sql = "CREATE TABLE records (id INTEGER PRIMARY KEY, data BLOB NOT NULL);";
+    for (size_t k = 0; k < KeySegments().size(); ++k) {
+      std::string t = "key_" + std::to_string(k);
+      sql += Unique(k) ? "CREATE TABLE " + t + " (k BLOB NOT NULL PRIMARY KEY, id INTEGER NOT NULL) WITHOUT ROWID;"
+                       : "CREATE TABLE " + t +
+                             " (k BLOB NOT NULL, id INTEGER NOT NULL, PRIMARY KEY (k, id)) WITHOUT ROWID;";
+    }
+    Check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), "schema");
+    sqlite3_prepare_v2(db, "BEGIN IMMEDIATE", -1, &begin, nullptr);
+    sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO records (data) VALUES (?1)", -1, &ins_rec, nullptr);
+    for (size_t k = 0; k < KeySegments().size(); ++k) {
+      sqlite3_stmt* s = nullptr;
+      std::string q = "INSERT INTO key_" + std::to_string(k) + " (k, id) VALUES (?1, ?2)";
+      sqlite3_prepare_v2(db, q.c_str(), -1, &s, nullptr);
+      ins_key.push_back(s);
+    }
+  }
+  ~Raw() {
+    for (auto* s : ins_key) sqlite3_finalize(s);
+    sqlite3_finalize(begin);
+    sqlite3_finalize(commit);
+    sqlite3_finalize(ins_rec);
+    sqlite3_close(db);
+  }
+  static void Run(sqlite3_stmt* s, const char* what) {
+    Check(sqlite3_step(s), what);
+    sqlite3_reset(s);
+  }
+  void Insert(const std::string& rec, bool own_transaction) {
+    if (own_transaction) Run(begin, "begin");
+    sqlite3_bind_blob(ins_rec, 1, rec.data(), static_cast<int>(rec.size()), SQLITE_STATIC);
+    Run(ins_rec, "insert");
+    sqlite3_int64 id = sqlite3_last_insert_rowid(db);
+    for (size_t k = 0; k < ins_key.size(); ++k) {
+      if (k == 6 && std::memcmp(rec.data() + 57, "\0\0\0\0", 4) == 0) continue;  // no contract
+      std::string key = RawKey(rec, k);
+      sqlite3_bind_blob(ins_key[k], 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_int64(ins_key[k], 2, id);
+      Run(ins_key[k], "insert key");
+    }
+    if (own_transaction) Run(commit, "commit");
+  }
+};
+
+struct Figure {
+  const char* what;
+  double ours, raw;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace zt;
+  int n = argc > 1 ? std::atoi(argv[1]) : 200000;
+  if (n < 100) n = 100;
+  int lookups = n / 2;
+  std::string dir = MakeTempDir();
+  std::vector<std::string> recs = MakeRecords(n);
+  std::vector<Figure> figures;
+
+  // Insert: the first records one committed transaction each (modes 0,
+  // -2, -4), the rest in accelerated mode (mode -1, batched), each beside
+  // the same through plain SQLite.
+  int durable = n / 10;
+  std::string path = dir + "/zt1";
+  if (CreateFile(path, CaseHeaderFileSpec()) != 0) {
+    std::fprintf(stderr, "create failed\n");
+    return 1;
+  }
+  char pos[kPosBlockSize] = {};
+  char key[kKeyBufferSize + 1] = {};
+  std::string p = path;
+  auto insert_range = [&](int from, int to) {
+    for (int i = from; i < to; ++i) {
+      uint16_t len = kRecLen;
+      int st = BTRV(kOpInsert, pos, recs[i].data(), &len, key, 0);
+      if (st != 0) {
+        std::fprintf(stderr, "insert status %d\n", st);
+        std::exit(1);
+      }
+    }
+  };
+  if (BTRV(kOpOpen, pos, nullptr, nullptr, p.data(), kModeNormal) != 0) return 1;
+  auto t0 = Clock::now();
+  insert_range(0, durable);
+  double ours_insert = durable / Seconds(t0);
+  BTRV(kOpClose, pos, nullptr, nullptr, nullptr, 0);
+  if (BTRV(kOpOpen, pos, nullptr, nullptr, p.data(), kModeAccelerated) != 0) return 1;
+  t0 = Clock::now();
+  insert_range(durable, n);
+  BTRV(kOpClose, pos, nullptr, nullptr, nullptr, 0);  // commits the last batch
+  double ours_batch = (n - durable) / Seconds(t0);
+  if (BTRV(kOpOpen, pos, nullptr, nullptr, p.data(), kModeReadOnly) != 0) return 1;
+
+  double raw_insert, raw_batch;
+  {
+    Raw raw(dir + "/raw");
+    t0 = Clock::now();
+    for (int i = 0; i < durable; ++i) raw.Insert(recs[i], true);
+    raw_insert = durable / Seconds(t0);
+    t0 = Clock::now();
+    Raw::Run(raw.begin, "begin");
+    for (int i = durable; i < n; ++i) raw.Insert(recs[i], false);
+    Raw::Run(raw.commit, "commit");
+    raw_batch = (n - durable) / Seconds(t0);
+  }
+  figures.push_back({"insert each", ours_insert, raw_insert});
+  figures.push_back({"insert batch", ours_batch, raw_batch});
+
+  // Scan by key 1.
+  std::string buf(kRecLen, '\0');
+  t0 = Clock::now();
+  int seen = 0;
+  uint16_t len = kRecLen;
+  for (int st = BTRV(kOpGetFirst, pos, buf.data(), &len, key, 1); st == 0;
+       st = BTRV(kOpGetNext, pos, buf.data(), &len, key, 1), len = kRecLen)
+    ++seen;
+  double ours_scan = seen / Seconds(t0);
+  if (seen != n) std::fprintf(stderr, "scan saw %d of %d\n", seen, n);
+  sqlite3* db = nullptr;
+  sqlite3_open((dir + "/raw").c_str(), &db);
+  sqlite3_stmt* scan = nullptr;
+  sqlite3_prepare_v2(db,
+                     "SELECT x.k, x.id, r.data FROM key_1 AS x CROSS JOIN records AS r ON r.id = x.id "
+                     "ORDER BY x.k, x.id",
+                     -1, &scan, nullptr);
+  t0 = Clock::now();
+  int raw_seen = 0;
+  while (sqlite3_step(scan) == SQLITE_ROW) {
+    std::memcpy(buf.data(), sqlite3_column_blob(scan, 2), sqlite3_column_bytes(scan, 2));
+    std::memcpy(key, sqlite3_column_blob(scan, 0), sqlite3_column_bytes(scan, 0));
+    ++raw_seen;
+  }
+  double raw_scan = raw_seen / Seconds(t0);
+  sqlite3_finalize(scan);
+  figures.push_back({"scan key 1", ours_scan, raw_scan});
+
+  // Random Get Equal by key 0.
+  std::mt19937 rng(7);
+  std::vector<int> picks(lookups);
+  for (int& i : picks) i = static_cast<int>(rng() % n);
+  t0 = Clock::now();
+  for (int i : picks) {
+    std::memcpy(key, recs[i].data() + 1, 39);
+    len = kRecLen;
+    if (BTRV(kOpGetEqual, pos, buf.data(), &len, key, 0) != 0) {
+      std::fprintf(stderr, "get equal failed\n");
+      return 1;
+    }
+  }
+  double ours_equal = lookups / Seconds(t0);
+  sqlite3_stmt* eq = nullptr;
+  sqlite3_prepare_v2(db, "SELECT x.k, r.data FROM key_0 AS x CROSS JOIN records AS r ON r.id = x.id WHERE x.k = ?1",
+                     -1, &eq, nullptr);
+  t0 = Clock::now();
+  for (int i : picks) {
+    std::string k = RawKey(recs[i], 0);
+    sqlite3_bind_blob(eq, 1, k.data(), static_cast<int>(k.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(eq) != SQLITE_ROW) {
+      std::fprintf(stderr, "raw lookup failed\n");
+      return 1;
+    }
+    std::memcpy(buf.data(), sqlite3_column_blob(eq, 1), sqlite3_column_bytes(eq, 1));
+    std::memcpy(key, sqlite3_column_blob(eq, 0), sqlite3_column_bytes(eq, 0));
+    sqlite3_reset(eq);
+  }
+  double raw_equal = lookups / Seconds(t0);
+  sqlite3_finalize(eq);
+  sqlite3_close(db);
+  figures.push_back({"equal key 0", ours_equal, raw_equal});
+  BTRV(kOpClose, pos, nullptr, nullptr, nullptr, 0);
+
+  std::printf("record manager, %d case header records of %d bytes, 13 keys\n", n, kRecLen);
+  std::printf("%-14s %14s %14s %8s\n", "", "ours rec/s", "sqlite rec/s", "ratio");
+  for (const Figure& f : figures) std::printf("%-14s %14.0f %14.0f %8.2f\n", f.what, f.ours, f.raw, f.ours / f.raw);
+  std::printf("insert each: the first %d records, each committed before the call returns (mode 0);\n"
+              "insert batch: the other %d in accelerated mode (mode -1) against one plain transaction\n",
+              durable, n - durable);
+  std::string cmd = "rm -rf '" + dir + "'";
+  if (std::system(cmd.c_str()) != 0) return 1;
+  return 0;
+}
