@@ -139,4 +139,13 @@ TEST_F(TerminalTest, SigtermAndInterruptRestoreTheTerminal) {
   expect_shell_back();
 }
 
+TEST_F(TerminalTest, SmallTerminalIsRefused) {
+  ASSERT_EQ(system((tmux() + " resize-window -t t -x 70 -y 20").c_str()), 0);
+  send(kTestBin + "/consoleprobe; echo status=$?", "Enter");
+  ASSERT_TRUE(wait_until([&] { return pane().find("status=") != std::string::npos; })) << pane();
+  std::string screen = pane();
+  EXPECT_NE(screen.find("Terminal too small (70 x 20): these programs need 80 x 25.\nstatus=1"),
+            std::string::npos) << screen;
+}
+
 }  // namespace

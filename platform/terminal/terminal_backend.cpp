@@ -240,8 +240,8 @@ std::unique_ptr<ConsoleBackend> open_terminal_backend(std::string* error) {
     int rows = LINES, cols = COLS;
     endwin();
     delscreen(screen);
-    *error = "The terminal is " + std::to_string(cols) + " x " + std::to_string(rows) +
-             "; these programs need at least 80 columns and 25 rows.";
+    *error = "Terminal too small (" + std::to_string(cols) + " x " + std::to_string(rows) +
+             "): these programs need 80 x 25.";
     return nullptr;
   }
   cbreak();
