@@ -75,7 +75,8 @@ class ProgramRun {
 // Splits the content of a ZTSCREEN file into screens.
 std::vector<std::string> split_screens(const std::string& content);
 
-// Compares `actual` with tests/e2e/expected/<name>.  On mismatch the
+// Compares `actual` with tests/e2e/expected/<name> (or with the file
+// `name` when it is an absolute path).  On mismatch the
 // message shows the first differing line of both, with CR, LF and FF made
 // visible.  With ZT_UPDATE_EXPECTED=1 in the environment the file is
 // written instead (check it by hand before committing it).

@@ -267,7 +267,7 @@ std::vector<std::string> split_lines_keep_ends(const std::string& s) {
 }  // namespace
 
 ::testing::AssertionResult MatchesExpectedFile(const std::string& actual, const std::string& name) {
-  std::string path = std::string(ZT_SOURCE_DIR) + "/tests/e2e/expected/" + name;
+  std::string path = !name.empty() && name[0] == '/' ? name : std::string(ZT_SOURCE_DIR) + "/tests/e2e/expected/" + name;
   const char* update = std::getenv("ZT_UPDATE_EXPECTED");
   if (update != nullptr && std::string(update) == "1") {
     std::error_code ec;
