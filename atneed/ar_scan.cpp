@@ -99,7 +99,6 @@ int copy_transactions(PackedDate start, PackedDate end, int location, FileEntry*
     set_i16(rec, ar_sort::location, static_cast<int16_t>(case_location));
     std::memcpy(rec + ar_sort::group.offset, header + case_header::group.offset, ar_sort::group.width);
     std::memcpy(rec + ar_sort::kArOffset, tr, ar_rec::kLength);
-    sort->rec_len = ar_sort::kLength;
     uint8_t sort_key[kKeyBufferSize] = {};
     if (bt_insert(sort, sort_key, 0) != 0) {
       std::string case_name = get_text(header, case_header::name);
@@ -115,6 +114,7 @@ FileEntry* ar_sort_file() { return &sort_entry; }
 
 void describe_ar_sort_file(FileEntry* entry) {
   entry->rec_len = ar_sort::kLength;
+  entry->record_length = ar_sort::kLength;
   entry->buf_size = ar_sort::kLength;
   entry->rec_buf = sort_buffer;
   entry->key_count = 2;

@@ -34,7 +34,7 @@ std::string lock_path(const char* path) { return std::string(path) + ".lock"; }
 int build_sort_file_spec(const FileEntry& entry, int page_size, uint8_t* out) {
   if (entry.segment_count > kMaxSortSegments) return 0;
   std::memset(out, 0, kSortSpecMaxSize);
-  put_u16(out, entry.rec_len);
+  put_u16(out, entry.record_length != 0 ? entry.record_length : entry.rec_len);
   put_u16(out + 2, static_cast<uint16_t>(page_size));
   put_u16(out + 4, entry.key_count);
   put_u16(out + 10, entry.file_flags);

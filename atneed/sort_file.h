@@ -21,7 +21,7 @@ namespace zt {
 inline constexpr char kUpperAltName[] = "UPPERALT";
 
 // Creates (replacing any existing file) the record manager file described
-// by the entry: rec_len, key_count, file_flags and the first segment_count
+// by the entry: record_length (rec_len when 0), key_count, file_flags and the first segment_count
 // entries of segments, with the given page size, and the UPPERALT
 // sequence.  Null-keyed segments get the null value 0 when they have an
 // extended type, a blank otherwise.  Returns the status of Create; on a

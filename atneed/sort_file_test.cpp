@@ -1,0 +1,146 @@
+// The Create specification built from a sort file entry, the creation
+// through the record manager, and the guard of a sort file.
+#include "atneed/sort_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "atneed/ar_scan.h"
+#include "console/console.h"
+#include "tests/support/program_run.h"
+
+namespace zt {
+namespace {
+
+uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+TEST(SortFileSpec, ArSortFileLayout) {
+  FileEntry entry{};
+  describe_ar_sort_file(&entry);
+  uint8_t spec[kSortSpecMaxSize];
+  int len = build_sort_file_spec(entry, 4096, spec);
+  ASSERT_EQ(len, 16 + 5 * 16 + 265);
+  EXPECT_EQ(u16(spec), 165);
+  EXPECT_EQ(u16(spec + 2), 4096);
+  EXPECT_EQ(u16(spec + 4), 2);
+  EXPECT_EQ(u16(spec + 10), 0);
+  EXPECT_EQ(u16(spec + 14), 0);
+  struct Seg { uint16_t position, length, flags; uint8_t type; };
+  const Seg want[5] = {{19, 30, 0x13, 0}, {49, 9, 0x03, 0}, {1, 2, 0x17, 0},
+                       {3, 16, 0x33, 0}, {58, 4, 0x103, 3}};
+  for (int i = 0; i < 5; ++i) {
+    const uint8_t* s = spec + 16 + 16 * i;
+    EXPECT_EQ(u16(s), want[i].position) << i;
+    EXPECT_EQ(u16(s + 2), want[i].length) << i;
+    EXPECT_EQ(u16(s + 4), want[i].flags) << i;
+    EXPECT_EQ(s[10], want[i].type) << i;
+    EXPECT_EQ(s[11], 0) << i;  // not null-keyed
+  }
+  const uint8_t* alt = spec + 16 + 5 * 16;
+  EXPECT_EQ(alt[0], 0xAC);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(alt + 1), 8), "UPPERALT");
+  const uint8_t* table = alt + 9;
+  for (int c = 0; c < 256; ++c) {
+    int expect = (c >= 'a' && c <= 'z') ? c - 32 : c;
+    ASSERT_EQ(table[c], expect) << c;
+  }
+}
+
+TEST(SortFileSpec, NullValuesAndTooManySegments) {
+  FileEntry entry{};
+  entry.rec_len = 50;
+  entry.key_count = 1;
+  entry.segment_count = 3;
+  entry.segments[0] = {1, 4, kSegNullAll | kSegMoreSegments, 0};
+  entry.segments[1] = {5, 4, kSegNullAny | kSegExtendedType | kSegMoreSegments, kTypeDate};
+  entry.segments[2] = {9, 4, kSegNullAny, 0};
+  uint8_t spec[kSortSpecMaxSize];
+  ASSERT_GT(build_sort_file_spec(entry, 1024, spec), 0);
+  EXPECT_EQ(spec[16 + 11], ' ');
+  EXPECT_EQ(spec[32 + 11], 0);
+  EXPECT_EQ(spec[48 + 11], ' ');
+  entry.segment_count = kMaxSortSegments + 1;
+  EXPECT_EQ(build_sort_file_spec(entry, 1024, spec), 0);
+}
+
+class SortFileOnDisk : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = test::make_temp_dir("ztsort"); }
+  void TearDown() override { test::remove_tree(dir_); }
+  std::string dir_;
+};
+
+TEST_F(SortFileOnDisk, CreateReplacesAnExistingFileAndReportsFailures) {
+  ASSERT_EQ(console_start_with_keys("x"), 0);
+  FileEntry entry{};
+  describe_ar_sort_file(&entry);
+  ASSERT_TRUE(set_entry_path(&entry, dir_, "/arsort.tmp"));
+  ASSERT_EQ(create_sort_file(&entry, 4096), 0);
+  ASSERT_EQ(bt_open(&entry, kModeAccelerated), 0);
+  std::memset(entry.rec_buf, 'A', 165);
+  uint8_t key[kKeyBufferSize] = {};
+  ASSERT_EQ(bt_insert(&entry, key, 0), 0);
+  ASSERT_EQ(bt_close(&entry), 0);
+
+  ASSERT_EQ(create_sort_file(&entry, 4096), 0);
+  ASSERT_EQ(bt_open(&entry, kModeAccelerated), 0);
+  EXPECT_EQ(bt_get(&entry, key, kOpGetFirst, 0), kStatusEndOfFile);
+  bt_close(&entry);
+
+  // A directory that does not exist: the status, after the message (one key).
+  ASSERT_TRUE(set_entry_path(&entry, dir_ + "/missing", "/arsort.tmp"));
+  EXPECT_NE(create_sort_file(&entry, 4096), 0);
+  EXPECT_EQ(script_keys_left(), 0);
+  bt_reset();
+}
+
+TEST_F(SortFileOnDisk, GuardWaitsForTheOtherRunOrGivesUp) {
+  std::string path = dir_ + "/arsort.tmp";
+  // Another run holds the guard: every key but QUIT tries again.
+  int other = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT, 0666);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  ASSERT_EQ(console_start_with_keys("xy<F3>"), 0);
+  EXPECT_EQ(acquire_sort_file(path.c_str()), 1);
+  EXPECT_EQ(script_keys_left(), 0);
+  EXPECT_FALSE(sort_file_held(path.c_str()));
+
+  // Once it is released the guard is taken at once, without a key.
+  ::close(other);
+  ASSERT_EQ(console_start_with_keys("<F3>"), 0);
+  EXPECT_EQ(acquire_sort_file(path.c_str()), 0);
+  EXPECT_TRUE(sort_file_held(path.c_str()));
+  EXPECT_EQ(acquire_sort_file(path.c_str()), 0);  // held already
+  EXPECT_EQ(script_keys_left(), 1);
+  release_sort_file(path.c_str());
+  EXPECT_FALSE(sort_file_held(path.c_str()));
+}
+
+TEST_F(SortFileOnDisk, GuardOfACrashedRunIsFree) {
+  std::string path = dir_ + "/arsort.tmp";
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int fd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT, 0666);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) _exit(1);
+    ::raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(console_start_with_keys("<F3>"), 0);
+  EXPECT_EQ(acquire_sort_file(path.c_str()), 0);
+  EXPECT_EQ(script_keys_left(), 1);
+  release_sort_file(path.c_str());
+}
+
+}  // namespace
+}  // namespace zt
