@@ -239,6 +239,9 @@ void clear_msg_lines() {
 }
 
 int show_error(std::string_view text) {
+  // Several messages end in a line feed, written for a teletype; on the
+  // message row it would show as a stray glyph.
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
   clear_line(22);
   clear_line(23);
   put_text(22, 1, text, 1);

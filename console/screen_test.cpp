@@ -158,7 +158,7 @@ TEST(ShowError, ShowsTwoRowsWaitsAndClears) {
   EXPECT_EQ(show_error("Error opening /zt/zt1 - 12"), 0);
   EXPECT_EQ(screen_row_text(22), "");
   EXPECT_EQ(screen_row_text(23), "");
-  EXPECT_EQ(show_error("second"), 1);
+  EXPECT_EQ(show_error("second\n"), 1);  // a teletype line feed is not shown
   console_end();
   unsetenv("ZTKEYS");
   unsetenv("ZTSCREEN");
