@@ -1,0 +1,302 @@
+// End-to-end runs of pnsales, the preneed sales summary report, against a
+// small firm of two locations, compared with checked printer files.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/firm_builder.h"
+#include "tests/support/program_run.h"
+
+namespace zt::test {
+namespace {
+
+// SALES.DAT: service income 4000-4099, casket 4700-4719 (with the TN
+// casket account 4710), vault 4720-4739 (with 4730), other merchandise,
+// the subtotal of the four, allowances (4900-4999 and the credit account
+// 1150), the two tax accounts, finance charges 4800-4849, cash advances
+// 5000-5999, and the total of everything.
+const char kSalesDat[] =
+    "; pnsales columns\n"
+    "4000-4099\n"
+    "4700-4719\n"
+    "4720-4739\n"
+    "4740-4799\n"
+    "4000-4099+4700-4799\n"
+    "; allowances and discounts\n"
+    "4900-4999+1150\n"
+    "2030\n"
+    "2040\n"
+    "4800-4849\n"
+    "5000-5999\n"
+    "4000-4099+4700-4799+4900-4999+1150+2030+2040+4800-4849+5000-5999\n";
+
+const char kSalesHst[] =
+    "; sales profile\n"
+    "0,4000-4099/Services\n"
+    "1000,4000-4099\n"
+    "2500,4000-4099\n"
+    "0,4700-4799/Merchandise\n"
+    "1000,4700-4799\n"
+    "5000,4700-4799\n";
+
+LineSpec line(int account, int tax_class, float amount) {
+  LineSpec l;
+  l.gl_account = account;
+  l.tax_class = tax_class;
+  l.amount = amount;
+  return l;
+}
+
+LineSpec merch(int account, int tax_class, float sale, float cost) {
+  LineSpec l;
+  l.gl_account = account;
+  l.tax_class = tax_class;
+  l.sale = sale;
+  l.cost = cost;
+  return l;
+}
+
+CaseSpec contract(const std::string& name, const std::string& account, PackedDate date, int location,
+                  const std::string& group, const std::string& director = "JRB") {
+  CaseSpec c;
+  c.name = name;
+  c.account = account;
+  c.contract_date = date;
+  c.location = location;
+  c.group = group;
+  c.director = director;
+  c.service_type = "PN";
+  return c;
+}
+
+// Location 1 in Tennessee (7% and 2.75% with a 1600.00 limit per article),
+// location 2 in Georgia (4%, credits counted as allowances).  Contracts in
+// the third quarter of 1996 and just outside it.
+void build_firm(FirmBuilder& firm) {
+  LocationSpec home;
+  home.number = 1;
+  home.name = "TEST FUNERAL HOME";
+  home.address1 = "100 MAIN ST";
+  home.address2 = "NASHVILLE TN";
+  home.state = "TN";
+  home.tax1_rate = 7.0f;
+  home.tax2_rate = 2.75f;
+  home.tax2_item_limit = 1600;
+  firm.add_location(home);
+  LocationSpec chapel;
+  chapel.number = 2;
+  chapel.name = "SECOND CHAPEL";
+  chapel.address1 = "--";
+  chapel.state = "GA";
+  chapel.tax1_rate = 4.0f;
+  chapel.credits_as_allowances = true;
+  firm.add_location(chapel);
+  PrinterEntrySpec e;
+  e.printer_no = 0;
+  e.port = "LPT1:";
+  e.kinds = "R";
+  firm.set_printer_entry(0, e);
+  PrinterDefSpec p;
+  p.setup[2] = "<SETUP-R>";
+  p.end = "<END>";
+  firm.set_printer(0, p);
+  firm.add_file("SALES.DAT", kSalesDat).add_file("SALES.HST", kSalesHst);
+
+  // Location 1, group ATLAS: one contract a day before the quarter, two in
+  // it, one a day after.
+  CaseSpec early = contract("EARLY EDNA", "P-1000", pdate(1996, 6, 30), 1, "ATLAS");
+  early.services = {line(4000, 16, 999)};
+  firm.add_case(early);
+  CaseSpec adams = contract("ADAMS JOHN", "P-1001", pdate(1996, 7, 5), 1, "ATLAS");
+  adams.comments = "Full funeral plan";
+  adams.services = {line(4000, 16, 2500)};
+  adams.merchandise = {merch(4700, 0, 3200, 1500), merch(4720, 127, 900, 300)};
+  adams.cash_advances = {line(5000, 0, 150)};
+  adams.credits = {line(4950, 17, 200), line(1110, 0, 1000)};
+  firm.add_case(adams);
+  CaseSpec baker = contract("BAKER ANN", "P-1002", pdate(1996, 8, 20), 1, "ATLAS", "MKL");
+  baker.service_type = "CR";
+  baker.comments = "Cremation";
+  baker.services = {line(4000, 16, 1200)};
+  baker.merchandise = {merch(4750, 0, 400.5f, 100)};
+  firm.add_case(baker);
+  CaseSpec late = contract("LATE LARRY", "P-1009", pdate(1996, 10, 1), 1, "ATLAS");
+  late.services = {line(4000, 16, 777)};
+  firm.add_case(late);
+  // Location 1, group Beacon: the TN casket and vault accounts, a tax line.
+  CaseSpec carter = contract("CARTER LEE", "P-1003", pdate(1996, 9, 30), 1, "Beacon");
+  carter.services = {line(4000, 16, 800), line(2030, 0, 5)};
+  carter.merchandise = {merch(4710, 0, 2000, 900), merch(4730, 0, 500, 200)};
+  firm.add_case(carter);
+  // Location 2, group MAIN: service type TW (no computed taxes, the tax
+  // line stays), a credit that is an allowance there, finance charges; and
+  // a contract without lines.
+  CaseSpec davis = contract("DAVIS RAY", "P-2001", pdate(1996, 7, 15), 2, "MAIN", "SK");
+  davis.service_type = "TW";
+  davis.services = {line(4000, 16, 1000), line(4800, 0, 50), line(2030, 0, 12.5f)};
+  davis.credits = {line(1150, 0, 100)};
+  firm.add_case(davis);
+  CaseSpec evans = contract("EVANS SUE", "P-2002", pdate(1996, 9, 1), 2, "MAIN", "SK");
+  firm.add_case(evans);
+}
+
+class PnsalesRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    build_firm(firm_);
+    ASSERT_TRUE(firm_.build());
+  }
+  RunResult run(const std::string& keys, const std::string& clock = "1996-10-15 10:00") const {
+    return ProgramRun("pnsales", firm_.dir()).keys(keys).clock(clock).run();
+  }
+  FirmBuilder firm_;
+};
+
+// Location ("" = all), period keys, detail answer, printer, statistics.
+std::string dialogue(const std::string& location, const std::string& period, const std::string& detail,
+                     const std::string& statistics = "N") {
+  return location + "<Enter>" + period + detail + "P" + statistics;
+}
+
+TEST_F(PnsalesRun, QuarterAllLocationsInDetail) {
+  RunResult r = run(dialogue("", "Q3<Enter>96<Enter>", "D"));
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_TRUE(MatchesExpectedFile(r.printer, "pnsales_quarter_all.txt"));
+}
+
+TEST_F(PnsalesRun, QuarterOneLocationInSummary) {
+  RunResult r = run(dialogue("1", "Q3<Enter>96<Enter>", "S"));
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_TRUE(MatchesExpectedFile(r.printer, "pnsales_quarter_loc1_summary.txt"));
+}
+
+TEST_F(PnsalesRun, MonthOfOneLocation) {
+  RunResult r = run(dialogue("1", "M8<Enter>96<Enter>", "<Enter>"));
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_TRUE(MatchesExpectedFile(r.printer, "pnsales_month.txt"));
+}
+
+TEST_F(PnsalesRun, YearWithStatistics) {
+  RunResult r = run(dialogue("", "Y96<Enter>", "s", "Y"));
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_TRUE(MatchesExpectedFile(r.printer, "pnsales_year_statistics.txt"));
+}
+
+TEST_F(PnsalesRun, RangeOfTheSecondLocation) {
+  RunResult r = run(dialogue("2", "R071596<Enter>090196<Enter>", "D"));
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_TRUE(MatchesExpectedFile(r.printer, "pnsales_range.txt"));
+}
+
+TEST_F(PnsalesRun, PeriodWithoutContractsPrintsNoPage) {
+  RunResult r = run(dialogue("", "M1<Enter>96<Enter>", "D", "x"));
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_TRUE(r.screen_contains("No records were found to print.")) << r.describe();
+  EXPECT_EQ(visible(r.printer), "<SETUP-R><END>");
+}
+
+TEST_F(PnsalesRun, QuitAtTheLocationPromptPrintsNothing) {
+  RunResult r = run("<F3>");
+  EXPECT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_EQ(r.printer, "");
+}
+
+// A contract without its detail record makes the scan wait for the
+// operator in mid-report; a key typed ahead there pauses the printing and
+// QUIT aborts it: a form feed and the end string, no totals.
+TEST_F(PnsalesRun, QuitWhilePausedAbortsWithoutTotals) {
+  CaseSpec ghost = contract("GHOST GUS", "P-1008", pdate(1996, 9, 2), 1, "ATLAS");
+  ghost.with_detail = false;
+  firm_.add_case(ghost);
+  ASSERT_TRUE(firm_.build());
+  // Can't find record..., create? N, Can't find parts..., then ~x pauses.
+  RunResult r = run(dialogue("1", "Q3<Enter>96<Enter>", "D", "") + "xNx~x<F3>");
+  EXPECT_EQ(r.exit_status, 1) << r.describe();
+  EXPECT_TRUE(r.screen_contains("Can't find parts for GHOST GUS - 4")) << r.describe();
+  EXPECT_TRUE(r.screen_contains("Printing paused")) << r.describe();
+  EXPECT_NE(r.printer.find("ADAMS JOH "), std::string::npos);
+  EXPECT_EQ(r.printer.find("Subtotal ("), std::string::npos);
+  EXPECT_EQ(r.printer.find("Grand Total"), std::string::npos);
+  ASSERT_GE(r.printer.size(), 6u);
+  EXPECT_EQ(r.printer.substr(r.printer.size() - 6), "\f<END>");
+}
+
+TEST_F(PnsalesRun, ColumnFileOneLineShortStopsBeforeTheDataFiles) {
+  std::string short_dat = kSalesDat;
+  short_dat.erase(short_dat.rfind("4000-4099+4700"));  // drop the total line
+  firm_.add_file("SALES.DAT", short_dat);
+  ASSERT_TRUE(firm_.build());
+  // The data files are made unreadable: opening one would show its own
+  // failure instead of the definition file's.
+  ASSERT_EQ(std::rename(firm_.path("zt1").c_str(), firm_.path("zt1.away").c_str()), 0);
+  RunResult r = run("x");
+  EXPECT_EQ(r.exit_status, 1) << r.describe();
+  EXPECT_TRUE(r.screen_contains("Invalid SALES.DAT format: not enough lines.")) << r.describe();
+  EXPECT_FALSE(r.screen_contains("Error opening")) << r.describe();
+  EXPECT_EQ(r.printer, "");
+}
+
+// A name as the case header holds it: blank-padded to 30 characters.
+std::string padded(std::string name) {
+  name.resize(30, ' ');
+  return name;
+}
+
+TEST_F(PnsalesRun, TraceMessagesWithExactlyOneArgument) {
+  const std::string keys = dialogue("1", "Q3<Enter>96<Enter>", "S", "");
+  // Too early (EARLY EDNA), ADAMS, BAKER, too late (LATE LARRY), CARTER,
+  // then the end of location 1 ends the scan; then the statistics answer.
+  RunResult r = ProgramRun("pnsales", firm_.dir()).keys(keys + "xxxxxN").clock("1996-10-15 10:00").arg("t").run();
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_TRUE(r.screen_contains("Record too early: 06/30/96")) << r.describe();
+  // The name is shown in its full 30 characters, blanks included.
+  EXPECT_TRUE(r.screen_contains("name: " + padded("ADAMS JOHN") + "-1 group: 'ATLAS' date: 07/05/96"))
+      << r.describe();
+  EXPECT_TRUE(r.screen_contains("Looking after: Loc: 2 ATLAS, 10/01/96 Name: LATE LARRY")) << r.describe();
+  EXPECT_TRUE(r.screen_contains("name: " + padded("CARTER LEE") + "-1 group: 'Beacon' date: 09/30/96"))
+      << r.describe();
+  // The same report as without the trace.
+  RunResult plain = run(keys + "N");
+  ASSERT_EQ(plain.exit_status, 0) << plain.describe();
+  EXPECT_EQ(r.printer, plain.printer);
+
+  // Two arguments: no trace.
+  RunResult two = ProgramRun("pnsales", firm_.dir()).keys(keys + "N").clock("1996-10-15 10:00")
+                      .arg("a").arg("b").run();
+  ASSERT_EQ(two.exit_status, 0) << two.describe();
+  EXPECT_FALSE(two.screen_contains("name: ADAMS")) << two.describe();
+  EXPECT_EQ(two.printer, plain.printer);
+}
+
+TEST_F(PnsalesRun, QuitAtATraceMessage) {
+  const std::string keys = dialogue("1", "Q3<Enter>96<Enter>", "D", "");
+  // QUIT at the too-early message ends the scan: the report is finished
+  // with nothing in it.
+  RunResult early = ProgramRun("pnsales", firm_.dir()).keys(keys + "<F3>x").clock("1996-10-15 10:00").arg("t").run();
+  EXPECT_EQ(early.exit_status, 0) << early.describe();
+  EXPECT_TRUE(early.screen_contains("No records were found to print.")) << early.describe();
+  // QUIT at a contract's message ends the program at once: nothing more is
+  // printed, not even the end string.
+  RunResult stop = ProgramRun("pnsales", firm_.dir()).keys(keys + "xx<F3>").clock("1996-10-15 10:00").arg("t").run();
+  EXPECT_EQ(stop.exit_status, 0) << stop.describe();
+  EXPECT_NE(stop.printer.find("ADAMS JOH "), std::string::npos);
+  EXPECT_EQ(stop.printer.find("BAKER ANN"), std::string::npos);
+  EXPECT_EQ(stop.printer.find("<END>"), std::string::npos);
+}
+
+// Under a clock in 2026 the two-digit year 25 is 2025.
+TEST_F(PnsalesRun, QuarterOfLastYearUnderA2026Clock) {
+  CaseSpec fox = contract("FOX FELIX", "P-1025", pdate(2025, 11, 3), 1, "ATLAS");
+  fox.services = {line(4000, 16, 1500)};
+  firm_.add_case(fox);
+  CaseSpec next = contract("GRAY GINA", "P-1026", pdate(2026, 1, 2), 1, "ATLAS");
+  next.services = {line(4000, 16, 1)};
+  firm_.add_case(next);
+  ASSERT_TRUE(firm_.build());
+  RunResult r = run(dialogue("1", "Q4<Enter>25<Enter>", "D"), "2026-03-10 09:30");
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_TRUE(MatchesExpectedFile(r.printer, "pnsales_2025_quarter.txt"));
+}
+
+}  // namespace
+}  // namespace zt::test
