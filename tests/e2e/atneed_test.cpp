@@ -194,5 +194,118 @@ TEST(Srvincome, WithAndWithoutArDetail) {
   EXPECT_TRUE(MatchesExpectedFile(r.printer, "srvincome_summary.txt"));
 }
 
+TEST(Vestrasales, TraceShowsTheJumpsOfTheScan) {
+  FirmBuilder firm;
+  build_vestra_firm(firm);
+  // Four messages: ADAMS, DAVIS, the jump after EVANS, HILL.  FOX, after
+  // EVANS in its group, is never read; IVES and JONES jump to the period.
+  RunResult r = ProgramRun("vestrasales", firm.dir()).arg("trace").keys(dialogue("N") + "abcdN").run();
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_TRUE(r.screen_contains("-1 group: 'CHAPEL' date: 03/05/96"));
+  EXPECT_TRUE(r.screen_contains("Looking after: Loc: 2 CHAPEL, 04/02/96 Name: EVANS"));
+  EXPECT_FALSE(r.screen_contains("FOX"));
+  EXPECT_FALSE(r.screen_contains("IVES"));
+  EXPECT_TRUE(MatchesExpectedFile(r.printer, "vestrasales_plain.txt"));
+
+  // QUIT at a case's trace message ends the run quietly, the sort file gone.
+  r = ProgramRun("vestrasales", firm.dir()).arg("trace").keys(dialogue("Y") + "<F3>").run();
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_EQ(r.printer, "<SETUP-R>");
+  EXPECT_FALSE(file_exists(firm.path("arsort.tmp")));
+}
+
+TEST(Vestrasales, TransactionWithoutCaseStopsTheRun) {
+  FirmBuilder firm;
+  build_vestra_firm(firm);
+  firm.add_ar(tx("NOBODY", "96-999", pdate(1996, 3, 3), "LOST", 1.00f, 3070));
+  ASSERT_TRUE(firm.build());
+  RunResult r = ProgramRun("vestrasales", firm.dir()).keys(dialogue("Y") + "xx").run();
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_TRUE(r.screen_contains("Can't find NOBODY" + std::string(24, ' ') + " in " + firm.path("zt1") + " - 4"));
+  EXPECT_TRUE(r.screen_contains("Error ending scan of " + firm.path("ar") + " - 4"));
+  EXPECT_EQ(r.printer, "<SETUP-R>");
+  EXPECT_FALSE(file_exists(firm.path("arsort.tmp")));
+}
+
+// One case with one transaction in the period, so that the scan looks for
+// a waiting key once.  Keys typed ahead meet the printer's set-up string
+// first (a pause that the next key ends), then the scan, then the body.
+void build_one_transaction_firm(FirmBuilder& firm) {
+  firm.with_defaults();
+  firm.add_file("VESTRA.DAT", kVestraDat).add_file("VESTRA.HST", kVestraHst);
+  CaseSpec adams = at_need("ADAMS", "96-001", pdate(1996, 3, 5), "CHAPEL");
+  adams.services = {{3070, 0, 1500.00f}};
+  firm.add_case(adams).add_ar(tx("ADAMS", "96-001", pdate(1996, 3, 10), "LATE FEE", 25.00f, 3800));
+  ASSERT_TRUE(firm.build());
+}
+
+size_t count_of(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(Vestrasales, QuitAtTheArPause) {
+  FirmBuilder firm;
+  build_one_transaction_firm(firm);
+  RunResult r = ProgramRun("vestrasales", firm.dir()).keys(dialogue("Y") + "~ab~c<F3>").run();
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_TRUE(r.screen_contains("Paused.  Press F3:QUIT to stop, any other to continue."));
+  EXPECT_EQ(r.printer, "<SETUP-R>");
+  EXPECT_FALSE(file_exists(firm.path("arsort.tmp")));
+}
+
+TEST(Vestrasales, AbortWhilePrintingLeavesTheSortFileForTheNextRun) {
+  FirmBuilder firm;
+  build_one_transaction_firm(firm);
+  RunResult r = ProgramRun("vestrasales", firm.dir()).keys(dialogue("Y") + "~ab~cd~e<F3>").run();
+  ASSERT_EQ(r.exit_status, 1) << r.describe();
+  EXPECT_TRUE(r.screen_contains("Paused.  Press F3:QUIT to stop, any other to continue."));
+  EXPECT_EQ(count_of(r.printer, "LATE FEE"), 0u);
+  EXPECT_TRUE(file_exists(firm.path("arsort.tmp")));
+
+  // The next run re-creates it: the transaction is printed once.
+  r = ProgramRun("vestrasales", firm.dir()).keys(dialogue("Y") + "N").run();
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_EQ(count_of(r.printer, "LATE FEE"), 1u);
+  EXPECT_FALSE(file_exists(firm.path("arsort.tmp")));
+}
+
+TEST(Vestrasales, SecondRunWaitsForTheSortFileOfTheFirst) {
+  FirmBuilder firm;
+  build_vestra_firm(firm);
+  // Another workstation's run holds the sort file of the same directory.
+  ASSERT_TRUE(write_file(firm.path("arsort.tmp"), "the other run's file"));
+  int other = ::open(firm.path("arsort.tmp.lock").c_str(), O_RDWR | O_CREAT, 0666);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  RunResult r = ProgramRun("vestrasales", firm.dir()).keys(dialogue("Y") + "x<F3>").run();
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_TRUE(r.screen_contains(firm.path("arsort.tmp") + " busy, press any key to continue or QUIT to abort."));
+  EXPECT_EQ(r.printer, "<SETUP-R>");
+  EXPECT_EQ(read_file(firm.path("arsort.tmp")), "the other run's file");
+
+  // Once the other run has ended, the report runs over a fresh file.
+  ::close(other);
+  r = ProgramRun("vestrasales", firm.dir()).keys(dialogue("Y") + "N").run();
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_TRUE(MatchesExpectedFile(r.printer, "vestrasales_ar.txt"));
+  EXPECT_FALSE(file_exists(firm.path("arsort.tmp")));
+}
+
+TEST(Cashadv, NoCaseListedPrintsNothing) {
+  FirmBuilder firm;
+  firm.with_defaults();
+  firm.add_file("CSHDV.DAT", kTwelveDat).add_file("CSHDV.HST", kTwelveHst);
+  firm.add_case(at_need("CLARK", "96-003", pdate(1996, 3, 1), "WEST", 1, 'X'))
+      .add_ar(tx("CLARK", "96-003", pdate(1996, 3, 11), "NOTICE", 20.00f, 4520));
+  ASSERT_TRUE(firm.build());
+  RunResult r = ProgramRun("cashadv", firm.dir()).keys(dialogue("Y", "", "D") + "x").run();
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_TRUE(r.screen_contains("No records were found to print."));
+  EXPECT_EQ(r.printer, "<SETUP-R><END>");
+  EXPECT_FALSE(file_exists(firm.path("arsort.tmp")));
+}
+
 }  // namespace
 }  // namespace zt::test
