@@ -1,0 +1,203 @@
+#include "preneed/contract_scan.h"
+
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "data/file_table.h"
+#include "data/layout.h"
+#include "engine/definitions.h"
+#include "engine/engine_testutil.h"
+#include "engine/groups.h"
+#include "engine/page.h"
+#include "engine/run.h"
+#include "preneed/pnsales_body.h"
+#include "util/dates.h"
+#include "util/text.h"
+
+namespace zt {
+namespace {
+
+using test::pdate;
+
+// What the scan read: the operation and the contract it landed on.
+struct Read {
+  int op;
+  std::string name;  // "" when the call failed
+};
+std::vector<Read> g_reads;
+int g_read_limit = 1000;
+
+int recording_reader(FileEntry* entry, void* key, int op, int key_num) {
+  if (static_cast<int>(g_reads.size()) >= g_read_limit) {
+    btrv_errno = kStatusEndOfFile;
+    return kStatusEndOfFile;
+  }
+  const int st = bt_get(entry, key, op, key_num);
+  g_reads.push_back({op, st == 0 ? trim_right(get_text(entry->rec_buf, case_header::name)) : std::string()});
+  return st;
+}
+
+// pnsales run in this process over a firm, with the scan's reads recorded.
+class ContractScan : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    firm_.with_defaults();
+    LocationSpec second;
+    second.number = 2;
+    second.name = "SECOND CHAPEL";
+    firm_.add_location(second);
+    firm_.add_file("SALES.DAT", "4000-4099\n\n\n\n4000-4099\n\n\n\n\n\n4000-4099\n");
+    firm_.add_file("SALES.HST", "0,4000-4099/Services\n");
+    ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
+    g_reads.clear();
+    g_read_limit = 1000;
+    set_header_reader(recording_reader);
+  }
+  void TearDown() override {
+    set_header_reader(nullptr);
+    EXPECT_EQ(chdir(cwd_), 0);
+    clear_definitions();
+    reset_groups();
+    reset_page();
+  }
+
+  CaseSpec contract(const std::string& name, int location, const std::string& group, PackedDate date,
+                    bool in_period) {
+    CaseSpec c;
+    c.name = name;
+    c.account = "P" + std::to_string(++accounts_);
+    c.location = location;
+    c.group = group;
+    c.contract_date = date;
+    c.with_detail = in_period;  // the scan must never need the others
+    c.services = {LineSpec{4000, 0, 100, 0, 0}};
+    return c;
+  }
+
+  // Builds the firm and runs pnsales with the selection keys (location,
+  // period, summary mode, printer, no statistics); the exit status.
+  int run(const std::string& selection) {
+    if (!firm_.build()) return -1;
+    test::point_environment_at(firm_.dir());
+    if (chdir(firm_.dir().c_str()) != 0) return -1;
+    clear_definitions();
+    reset_groups();
+    reset_page();
+    console_ = std::make_unique<test::ScriptedConsole>(selection + "SPN");
+    set_console_started_for_testing(true);
+    char arg0[] = "pnsales";
+    char* argv[] = {arg0, nullptr};
+    return run_summary_report(pnsales_report_profile(), 1, argv);
+  }
+
+  test::FirmBuilder firm_;
+  std::unique_ptr<test::ScriptedConsole> console_;
+  test::PrintCapture capture_;
+  char cwd_[4096];
+  int accounts_ = 0;
+};
+
+// Contracts before the period are skipped by one repositioning to the
+// start date within their group, those after it by one repositioning past
+// the group; the scan stops at the first contract of the next location.
+TEST_F(ContractScan, RepositionsInsteadOfReadingOn) {
+  firm_.add_case(contract("A1", 1, "ALPHA", pdate(1996, 6, 29), false));
+  firm_.add_case(contract("A2", 1, "ALPHA", pdate(1996, 6, 30), false));
+  firm_.add_case(contract("A3", 1, "ALPHA", pdate(1996, 7, 1), true));
+  firm_.add_case(contract("A4", 1, "ALPHA", pdate(1996, 9, 30), true));
+  firm_.add_case(contract("A5", 1, "ALPHA", pdate(1996, 10, 1), false));
+  firm_.add_case(contract("A6", 1, "ALPHA", pdate(1996, 10, 2), false));
+  firm_.add_case(contract("B1", 1, "BRAVO", pdate(1996, 12, 1), false));
+  firm_.add_case(contract("B2", 1, "BRAVO", pdate(1997, 1, 1), false));
+  firm_.add_case(contract("C1", 1, "CHARLIE", pdate(1996, 8, 1), true));
+  firm_.add_case(contract("D1", 2, "DELTA", pdate(1996, 8, 1), true));
+  firm_.add_case(contract("D2", 2, "DELTA", pdate(1996, 8, 2), true));
+  ASSERT_EQ(run("1<Enter>Q3<Enter>96<Enter>"), 0);
+
+  const std::vector<std::pair<int, std::string>> expected = {
+      {kOpGetGreaterOrEqual, "A1"},  // too early: to the start date
+      {kOpGetGreaterOrEqual, "A3"},
+      {kOpGetNext, "A4"},
+      {kOpGetNext, "A5"},            // too late: past the group
+      {kOpGetGreater, "B1"},         // too late again: past BRAVO
+      {kOpGetGreater, "C1"},
+      {kOpGetNext, "D1"},            // another location ends the scan
+  };
+  ASSERT_EQ(g_reads.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(g_reads[i].op, expected[i].first) << i;
+    EXPECT_EQ(g_reads[i].name, expected[i].second) << i;
+  }
+  EXPECT_EQ(total_calls, 3);
+  EXPECT_NE(capture_.bytes().find("Group Subtotal (  2 Calls)"), std::string::npos);
+}
+
+// All locations: the scan reads on into the next location and ends at the
+// end of the file.
+TEST_F(ContractScan, AllLocationsEndAtTheEndOfTheFile) {
+  firm_.add_case(contract("A1", 1, "ALPHA", pdate(1996, 7, 1), true));
+  firm_.add_case(contract("D1", 2, "DELTA", pdate(1996, 6, 1), false));
+  firm_.add_case(contract("D2", 2, "DELTA", pdate(1996, 8, 2), true));
+  ASSERT_EQ(run("<Enter>Q3<Enter>96<Enter>"), 0);
+  ASSERT_EQ(g_reads.size(), 4u);
+  EXPECT_EQ(g_reads[1].name, "D1");
+  EXPECT_EQ(g_reads[2].op, kOpGetGreaterOrEqual);
+  EXPECT_EQ(g_reads[2].name, "D2");
+  EXPECT_EQ(g_reads[3].name, "");  // end of file
+  EXPECT_EQ(total_calls, 2);
+  EXPECT_EQ(calls_by_location[1], 1);
+}
+
+// 10 groups of 1,000 contracts with 10 of each in the period: the reads of
+// the case header file stay within the period's contracts plus two per
+// group plus the last one.
+TEST_F(ContractScan, ReadsOnlyThePeriodOfALargeFile) {
+  constexpr int kGroups = 10, kPerGroup = 1000, kInside = 10;
+  for (int g = 0; g < kGroups; ++g) {
+    const std::string group = "GROUP" + std::to_string(g);
+    for (int i = 0; i < kPerGroup; ++i) {
+      // Days from 1 January 1990 on; the period is 10 days in 1992.
+      const int outside_before = (kPerGroup - kInside) / 2;
+      int day;
+      bool inside = false;
+      if (i < outside_before) {
+        day = i;
+      } else if (i < outside_before + kInside) {
+        day = 1000 + (i - outside_before);
+        inside = true;
+      } else {
+        day = 2000 + i;
+      }
+      const PackedDate date = date_of_day(day_number(pdate(1990, 1, 1)) + day);
+      firm_.add_case(contract("C" + std::to_string(g * kPerGroup + i), 1, group, date, inside));
+    }
+  }
+  const PackedDate first = date_of_day(day_number(pdate(1990, 1, 1)) + 1000);
+  const PackedDate last = date_of_day(day_number(pdate(1990, 1, 1)) + 1009);
+  const std::string range = "R" + format_date(first).erase(5, 1).erase(2, 1) + "<Enter>" +
+                            format_date(last).erase(5, 1).erase(2, 1) + "<Enter>";
+  ASSERT_EQ(run("1<Enter>" + range), 0);
+  EXPECT_EQ(total_calls, kGroups * kInside);
+  EXPECT_LE(static_cast<int>(g_reads.size()), kGroups * kInside + 2 * kGroups + 1);
+}
+
+// A damaged contract date beyond the date that repositioning uses cannot
+// hold the scan on one record.
+TEST_F(ContractScan, ADamagedDateDoesNotHoldTheScan) {
+  firm_.add_case(contract("A1", 1, "ALPHA", pdate(1996, 7, 1), true));
+  firm_.add_case(contract("A2", 1, "ALPHA", pdate(1996, 10, 1), false));
+  firm_.add_case(contract("BAD", 1, "ALPHA", 40u | (13u << 8) | (0xFFFFu << 16), false));
+  firm_.add_case(contract("B1", 1, "BRAVO", pdate(1996, 7, 2), true));
+  g_read_limit = 50;
+  ASSERT_EQ(run("1<Enter>Q3<Enter>96<Enter>"), 0);
+  EXPECT_LT(g_reads.size(), 10u);
+  EXPECT_EQ(total_calls, 2);
+}
+
+}  // namespace
+}  // namespace zt
