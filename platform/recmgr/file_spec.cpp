@@ -36,7 +36,7 @@ int ParseFileSpec(const uint8_t* buf, size_t len, FileSpec* spec) {
     while (more) {
       if (len < at + kSpecSegmentBlockSize) return kStatusDataBufferTooShort;
       const uint8_t* p = buf + at;
-      KeySegment seg;
+      SpecSegment seg;
       seg.position = GetU16(p);
       seg.length = GetU16(p + 2);
       seg.flags = GetU16(p + 4);
@@ -80,7 +80,7 @@ std::string SerializeFileSpec(const FileSpec& spec, uint32_t record_count) {
   PutU16(&out, 14, spec.preallocation);
   size_t at = kSpecFileBlockSize;
   for (const KeyDef& k : spec.keys) {
-    for (const KeySegment& s : k.segments) {
+    for (const SpecSegment& s : k.segments) {
       PutU16(&out, at, s.position);
       PutU16(&out, at + 2, s.length);
       PutU16(&out, at + 4, s.flags);

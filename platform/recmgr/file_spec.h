@@ -11,7 +11,7 @@
 
 namespace zt {
 
-struct KeySegment {
+struct SpecSegment {
   uint16_t position = 0;  // counted from 1
   uint16_t length = 0;
   uint16_t flags = 0;     // SegmentFlag bits
@@ -20,7 +20,7 @@ struct KeySegment {
 };
 
 struct KeyDef {
-  std::vector<KeySegment> segments;
+  std::vector<SpecSegment> segments;
   uint16_t length = 0;      // sum of the segment lengths
   bool duplicates = false;  // from the first segment's flag
   bool null_all = false;    // some segment carries kSegNullAll

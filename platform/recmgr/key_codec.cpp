@@ -10,7 +10,7 @@ namespace {
 
 enum class SegmentKind { kString, kZString, kSigned, kUnsigned, kDate };
 
-SegmentKind KindOf(const KeySegment& seg) {
+SegmentKind KindOf(const SpecSegment& seg) {
   if (seg.flags & kSegExtendedType) {
     switch (seg.type) {
       case kTypeInteger: return SegmentKind::kSigned;
@@ -27,7 +27,7 @@ uint8_t FoldCase(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_
 
 // Appends the ordered form of one segment; always seg.length bytes, so that
 // the segments of a key never run into one another.
-void EncodeSegment(const FileSpec& spec, const KeySegment& seg, const uint8_t* in, std::string* out) {
+void EncodeSegment(const FileSpec& spec, const SpecSegment& seg, const uint8_t* in, std::string* out) {
   size_t start = out->size();
   size_t n = seg.length;
   switch (KindOf(seg)) {
@@ -71,7 +71,7 @@ void EncodeSegment(const FileSpec& spec, const KeySegment& seg, const uint8_t* i
 std::string ExtractKey(const FileSpec&, const KeyDef& key, const uint8_t* record) {
   std::string out;
   out.reserve(key.length);
-  for (const KeySegment& seg : key.segments)
+  for (const SpecSegment& seg : key.segments)
     out.append(reinterpret_cast<const char*>(record) + seg.position - 1, seg.length);
   return out;
 }
@@ -79,7 +79,7 @@ std::string ExtractKey(const FileSpec&, const KeyDef& key, const uint8_t* record
 std::string EncodeKey(const FileSpec& spec, const KeyDef& key, const uint8_t* stored) {
   std::string out;
   out.reserve(key.length);
-  for (const KeySegment& seg : key.segments) {
+  for (const SpecSegment& seg : key.segments) {
     EncodeSegment(spec, seg, stored, &out);
     stored += seg.length;
   }
@@ -90,7 +90,7 @@ bool IsNullKey(const KeyDef& key, const uint8_t* stored) {
   if (!key.null_all && !key.null_any) return false;
   bool all_null = true;
   bool any_null = false;
-  for (const KeySegment& seg : key.segments) {
+  for (const SpecSegment& seg : key.segments) {
     bool is_null = true;
     for (size_t i = 0; i < seg.length; ++i) {
       if (stored[i] != seg.null_value) {
