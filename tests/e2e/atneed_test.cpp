@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/firm_builder.h"
 #include "tests/support/program_run.h"
+#include "util/text.h"
 
 namespace zt::test {
 namespace {
@@ -305,6 +307,65 @@ TEST(Cashadv, NoCaseListedPrintsNothing) {
   EXPECT_TRUE(r.screen_contains("No records were found to print."));
   EXPECT_EQ(r.printer, "<SETUP-R><END>");
   EXPECT_FALSE(file_exists(firm.path("arsort.tmp")));
+}
+
+// The printed pages as the paper shows them: rows of text, a carriage
+// return moving back to the margin and blanks printing nothing.
+std::vector<std::vector<std::string>> paper(const std::string& printer) {
+  std::vector<std::vector<std::string>> pages(1);
+  size_t row = 0, col = 0;
+  for (char ch : printer) {
+    if (ch == '\r') { col = 0; continue; }
+    if (ch == '\n') { ++row; continue; }
+    if (ch == '\f') { pages.emplace_back(); row = col = 0; continue; }
+    auto& page = pages.back();
+    if (page.size() <= row) page.resize(row + 1);
+    std::string& line = page[row];
+    if (line.size() <= col) line.resize(col + 1, ' ');
+    if (ch != ' ') line[col] = ch;
+    ++col;
+  }
+  return pages;
+}
+
+std::string page_line(const std::vector<std::vector<std::string>>& pages, size_t page, size_t row) {
+  if (page >= pages.size() || row >= pages[page].size()) return "<none>";
+  std::string line = pages[page][row];
+  return line.substr(0, line.find_last_not_of(' ') + 1);
+}
+
+TEST(Vestrasales, PageBreaksAt57ForHeadingsAnd60ForLines) {
+  FirmBuilder firm;
+  firm.with_defaults();
+  firm.add_file("VESTRA.DAT", kVestraDat).add_file("VESTRA.HST", kVestraHst);
+  // Group A's 39 cases end on line 52; its subtotal leaves group B's
+  // heading on line 56, past 57 with its two lines: a new page.  Group B's
+  // 47th case fills line 60, so the 48th starts page 3.
+  auto add = [&firm](const char* group, int n) {
+    for (int i = 1; i <= n; ++i) {
+      CaseSpec c = at_need(strprintf("%s%02d", group, i), strprintf("%s-%02d", group, i), pdate(1996, 3, 2), group);
+      c.services = {{3070, 0, 10.00f}};
+      firm.add_case(c);
+    }
+  };
+  add("A", 39);
+  add("B", 48);
+  ASSERT_TRUE(firm.build());
+  RunResult r = ProgramRun("vestrasales", firm.dir()).keys(dialogue("N") + "N").run();
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  auto pages = paper(r.printer);
+  ASSERT_EQ(pages.size(), 4u);  // the last holds the end string
+  EXPECT_EQ(page_line(pages, 0, 52).substr(0, 13), " A39       A-");
+  EXPECT_EQ(page_line(pages, 0, 54), "    Group Subtotal ( 39 Calls)" + std::string(11, ' ') + "390.00" +
+                                         std::string(44, ' ') + "390.00");
+  EXPECT_EQ(pages[0].size(), 55u);
+  EXPECT_EQ(page_line(pages, 1, 11), " Location 1: TEST FUNERAL HOME");
+  EXPECT_EQ(page_line(pages, 1, 12), "    Group: 'B'");
+  EXPECT_EQ(page_line(pages, 1, 14).substr(0, 4), " B01");
+  EXPECT_EQ(page_line(pages, 1, 60).substr(0, 4), " B47");
+  EXPECT_EQ(page_line(pages, 2, 11), " Location 1: TEST FUNERAL HOME");
+  EXPECT_EQ(page_line(pages, 2, 12), "    Group: 'B'");
+  EXPECT_EQ(page_line(pages, 2, 14).substr(0, 4), " B48");
 }
 
 }  // namespace
