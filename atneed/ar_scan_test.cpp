@@ -156,12 +156,20 @@ TEST_F(ArScan, PauseGoesOnOrQuits) {
   ar_close_down();
 }
 
-TEST_F(ArScan, PathTooLongIsRefused) {
+TEST_F(ArScan, SortFilePathTooLongOrInAMissingDirectory) {
   std::string dir = firm_.dir() + "/" + std::string(250, 'd');
   setenv("ZTARPT", dir.c_str(), 1);
   ASSERT_EQ(scan("x"), 1);  // one message
   EXPECT_EQ(script_keys_left(), 0);
   EXPECT_EQ(ar_sort_file()->path[0], '\0');
+  ar_close_down();
+
+  // A directory that does not exist: the creation's two messages.
+  setenv("ZTARPT", (firm_.dir() + "/missing").c_str(), 1);
+  ASSERT_EQ(console_start_with_keys("xx"), 0);
+  ASSERT_EQ(open_files(0), 0);
+  EXPECT_EQ(scan_receivables(pdate(1996, 3, 1), pdate(1996, 3, 31), 0), 1);
+  EXPECT_EQ(script_keys_left(), 0);
   ar_close_down();
 }
 

@@ -37,9 +37,11 @@ int build_sort_file_spec(const FileEntry& entry, int page_size, uint8_t* out);
 
 // Takes the guard of the sort file at `path`.  While another run holds it,
 // the operator sees "%s busy, press any key to continue or QUIT to abort."
-// and each key but QUIT tries again.  Returns 0 when the guard is held,
-// 1 when the operator quit or the lock file could not be made (after a
-// message).  Taking a guard this process already holds returns 0.
+// and each key but QUIT tries again.  Returns 0 when the guard is held (or
+// when no lock file can be made in that directory, so that the creation of
+// the sort file reports the fault; the guard is then not held), 1 when the
+// operator quit or the lock failed (after a message).  Taking a guard this
+// process already holds returns 0.
 int acquire_sort_file(const char* path);
 
 // Releases the guard of `path` (nothing when it is not held).
