@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -255,6 +256,7 @@ TEST(ContractTotals, ParametersOfTheLocationAndOfTheContract) {
 #include "data/case_detail.h"
 #include "data/company.h"
 #include "data/file_table.h"
+#include "engine/engine_testutil.h"
 #include "tests/support/firm_builder.h"
 
 namespace zt {
@@ -299,7 +301,8 @@ class ContractTotalsOnFirm : public ::testing::Test {
     firm_.add_case(c);
     ASSERT_TRUE(firm_.build());
     setenv("ZTREST", firm_.dir().c_str(), 1);
-    ASSERT_EQ(console_start_with_keys(keys), 0);
+    console_.reset();
+    console_ = std::make_unique<test::ScriptedConsole>(keys);
     ASSERT_EQ(open_files(0), 0);
     ASSERT_EQ(read_company_info(), 0);
     uint8_t key[kKeyBufferSize] = {};
@@ -309,6 +312,7 @@ class ContractTotalsOnFirm : public ::testing::Test {
   }
 
   test::FirmBuilder firm_;
+  std::unique_ptr<test::ScriptedConsole> console_;
 };
 
 TEST_F(ContractTotalsOnFirm, WithoutAnArEntryTheLocationRatesApply) {
@@ -350,6 +354,7 @@ TEST_F(ContractTotalsOnFirm, AnUnopenableArFileCountsAsAnEntry) {
   ASSERT_EQ(contract_totals(&t), 0);
   EXPECT_DOUBLE_EQ(t.slot[kSlotTax1Total], 5);
   EXPECT_EQ(script_keys_left(), 0);
+  EXPECT_TRUE(console_->saw("error opening " + firm_.path("ar") + " - 12")) << console_->last_row(22);
 }
 
 // A location number outside 1..location_count is reported and the first
@@ -366,6 +371,7 @@ TEST_F(ContractTotalsOnFirm, InvalidLocationNumbersFallBackToTheFirstLocation) {
     EXPECT_DOUBLE_EQ(t.slot[kSlotTax1Rate], 10);
     EXPECT_DOUBLE_EQ(t.slot[kSlotTax1Total], 10);
     EXPECT_EQ(script_keys_left(), 0);
+    EXPECT_TRUE(console_->saw("Location " + std::to_string(location) + " invalid."));
   }
 }
 
