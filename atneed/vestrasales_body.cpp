@@ -52,8 +52,12 @@ std::string case_identity(const uint8_t* h, const uint8_t* detail) {
   std::string service = get_text(h, case_header::service_type);
   bool service_s = !service.empty() && service[0] == 'S';
   char s_column = get_byte(h, case_header::p_marker) != 0 ? 'P' : service_s ? 'S' : 'A';
-  std::string d_code = get_text(detail, case_detail::d_code);
-  const char* d_column = d_code == "2" ? " C" : d_code == "1" ? " I" : service_s ? " S" : "";
+  // The code may be stored as a digit or as its plain value; both mean the
+  // same code.
+  const char d_code = get_raw(detail, case_detail::d_code)[0];
+  const bool code_2 = d_code == 2 || d_code == '2';
+  const bool code_1 = d_code == 1 || d_code == '1';
+  const char* d_column = code_2 ? " C" : code_1 ? " I" : service_s ? " S" : "";
   return strprintf(" %.9s", get_text(h, case_header::name).c_str()) +
          strprintf(" %.9s", get_text(h, case_header::account_number).c_str()) +
          strprintf(" %.5s", format_date(get_date(h, case_header::case_date)).c_str()) +

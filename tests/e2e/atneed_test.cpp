@@ -104,7 +104,7 @@ void build_vestra_firm(FirmBuilder& firm) {
   // Only the taxes; a P in the S column and an I in the D column.
   CaseSpec davis = at_need("DAVIS", "96-004", pdate(1996, 3, 20), "CHAPEL");
   davis.p_marker = true;
-  davis.d_code = "1";
+  davis.d_code = "\x01";  // stored as the plain value, not the digit
   davis.tax1_amount = 30.00;
   davis.tax2_amount = 12.50;
   firm.add_case(davis);
