@@ -26,23 +26,7 @@ uint8_t sort_buffer[ar_sort::kLength];
 // Prepares and opens the sort file and the A/R file.  0, or 1 after the
 // failure was shown.
 int open_scan_files(FileEntry* sort, FileEntry* ar) {
-  std::string path = arpt_dir() + kSortFileName;
-  if (!set_entry_path(sort, arpt_dir(), kSortFileName)) {
-    // Refused rather than cut: a shortened path would name another file.
-    show_error(strprintf("error creating %s - %d\n", path.c_str(), kStatusInvalidFileName));
-    return 1;
-  }
-  if (acquire_sort_file(sort->path) != 0) return 1;
-  delete_sort_file(sort->path);
-  int status = create_sort_file(sort, kSortPageSize);
-  if (status != 0) {
-    show_error(strprintf("error creating %s - %d\n", sort->path, status));
-    return 1;
-  }
-  if (bt_open(sort, kModeAccelerated) != 0) {
-    show_error(strprintf("error opening %s - %d\n", sort->path, btrv_errno));
-    return 1;
-  }
+  if (open_sort_file(sort, kSortFileName, kSortPageSize) != 0) return 1;
   if (bt_open(ar, kModeReadOnly) != 0) {
     show_error(strprintf("Error opening %s - %d\n", ar->path, btrv_errno));
     return 1;
@@ -153,14 +137,7 @@ int scan_receivables(PackedDate start, PackedDate end, int location) {
 }
 
 void ar_close_down() {
-  if (run_state().ar_scan) {
-    FileEntry* sort = &sort_entry;
-    bt_close(sort);
-    if (sort->path[0] != '\0' && sort_file_held(sort->path)) {
-      delete_sort_file(sort->path);
-      release_sort_file(sort->path);
-    }
-  }
+  if (run_state().ar_scan) discard_sort_file(&sort_entry);
   close_files();
 }
 

@@ -118,4 +118,32 @@ void delete_sort_file(const char* path) {
     ::unlink((std::string(path) + suffix).c_str());
 }
 
+int open_sort_file(FileEntry* entry, const char* name, int page_size) {
+  if (!set_entry_path(entry, arpt_dir(), name)) {
+    // Refused rather than cut: a shortened path would name another file.
+    std::string path = arpt_dir() + name;
+    show_error(strprintf("error creating %s - %d\n", path.c_str(), kStatusInvalidFileName));
+    return 1;
+  }
+  if (acquire_sort_file(entry->path) != 0) return 1;
+  delete_sort_file(entry->path);
+  int status = create_sort_file(entry, page_size);
+  if (status != 0) {
+    show_error(strprintf("error creating %s - %d\n", entry->path, status));
+    return 1;
+  }
+  if (bt_open(entry, kModeAccelerated) != 0) {
+    show_error(strprintf("error opening %s - %d\n", entry->path, btrv_errno));
+    return 1;
+  }
+  return 0;
+}
+
+void discard_sort_file(FileEntry* entry) {
+  if (entry->path[0] == '\0' || !sort_file_held(entry->path)) return;
+  bt_close(entry);
+  delete_sort_file(entry->path);
+  release_sort_file(entry->path);
+}
+
 }  // namespace zt

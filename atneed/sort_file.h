@@ -54,4 +54,16 @@ bool sort_file_held(const char* path);
 // are not reported.
 void delete_sort_file(const char* path);
 
+// Prepares a run's sort file `name` ("/arsort.tmp") in the A/R directory:
+// sets the entry's path (a path too long is refused, never cut), takes the
+// guard, deletes any old file, creates it from the entry and opens it in
+// accelerated mode.  0, or 1 after the operator has seen the failure
+// ("error creating %s - %d\n", "error opening %s - %d\n") or quit at the
+// busy message.
+int open_sort_file(FileEntry* entry, const char* name, int page_size);
+
+// Closes and deletes the run's sort file and releases its guard; nothing
+// when this run does not hold it.
+void discard_sort_file(FileEntry* entry);
+
 }  // namespace zt

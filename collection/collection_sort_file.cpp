@@ -36,34 +36,10 @@ void describe_collection_sort_file(FileEntry* entry) {
 }
 
 int open_collection_sort_file() {
-  FileEntry* sort = &sort_entry;
-  describe_collection_sort_file(sort);
-  std::string path = arpt_dir() + kSortFileName;
-  if (!set_entry_path(sort, arpt_dir(), kSortFileName)) {
-    // Refused rather than cut: a shortened path would name another file.
-    show_error(strprintf("error creating %s - %d\n", path.c_str(), kStatusInvalidFileName));
-    return 1;
-  }
-  if (acquire_sort_file(sort->path) != 0) return 1;
-  delete_sort_file(sort->path);
-  int status = create_sort_file(sort, kSortPageSize);
-  if (status != 0) {
-    show_error(strprintf("error creating %s - %d\n", sort->path, status));
-    return 1;
-  }
-  if (bt_open(sort, kModeAccelerated) != 0) {
-    show_error(strprintf("error opening %s - %d\n", sort->path, btrv_errno));
-    return 1;
-  }
-  return 0;
+  describe_collection_sort_file(&sort_entry);
+  return open_sort_file(&sort_entry, kSortFileName, kSortPageSize);
 }
 
-void discard_collection_sort_file() {
-  FileEntry* sort = &sort_entry;
-  if (sort->path[0] == '\0' || !sort_file_held(sort->path)) return;
-  bt_close(sort);
-  delete_sort_file(sort->path);
-  release_sort_file(sort->path);
-}
+void discard_collection_sort_file() { discard_sort_file(&sort_entry); }
 
 }  // namespace zt
