@@ -89,14 +89,7 @@ int print_run(const CollectionSelection& sel, const std::string& firm) {
 // The abort point: the operator quit at the print pause (1) or at a
 // printer fault (2).
 int abort_run(int code) {
-  if (code == 1) {
-    try {
-      print_text("\f");
-      print_end();
-    } catch (const PrintAbort&) {
-      // Quit again while ending the page: nothing more is sent.
-    }
-  }
+  print_abort_ending(code);
   close_files();
   discard_collection_sort_file();
   clear_msg_lines();

@@ -91,14 +91,7 @@ int print_report(const ReportProfile& p) {
 
 // The abort point: what is left to do after the operator aborted printing.
 int abort_report(int code) {
-  if (code == 1) {
-    try {
-      print_text("\f");
-      print_end();
-    } catch (const PrintAbort&) {
-      // Aborted again while ending the page: nothing more is printed.
-    }
-  }
+  print_abort_ending(code);
   close_files();
   clear_msg_lines();
   return 1;

@@ -351,6 +351,16 @@ void print_end() {
   until_printer_ready(p, [&p] { return p.close(); });
 }
 
+void print_abort_ending(int code) {
+  if (code != 1) return;
+  try {
+    print_text("\f");
+    print_end();
+  } catch (const PrintAbort&) {
+    // Quit again while ending the page: nothing more is sent.
+  }
+}
+
 void print_flush() { flush_port(); }
 
 }  // namespace zt

@@ -34,6 +34,10 @@ void print_textf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void print_at(int line, int column);
 // Sends the selected printer's end string.
 void print_end();
+// What an aborted report still prints: after QUIT at the pause (code 1) a
+// form feed and the end string; after QUIT at a printer fault (code 2)
+// nothing.  A second QUIT while ending the page stops it there.
+void print_abort_ending(int code);
 // Sends whatever is buffered to the port (also done by print_end and at
 // exit).
 void print_flush();
