@@ -77,6 +77,13 @@ class TerminalTest : public ::testing::Test {
       ASSERT_EQ(system((tmux() + " send-keys -t t " + keys).c_str()), 0);
     }
   }
+  // The shell shows its prompt as the pane's last line (a command typed
+  // earlier would be echoed before the prompt).
+  bool prompt_shown() {
+    std::string p = pane();
+    size_t end = p.find_last_not_of(" \n");
+    return end != std::string::npos && end >= 5 && p.compare(end - 5, 6, "PROBE$") == 0;
+  }
   std::string log() { return read_all(dir_ + "/log"); }
   bool log_has(const std::string& s) { return log().find(s) != std::string::npos; }
 
@@ -91,6 +98,7 @@ class TerminalTest : public ::testing::Test {
   // back as they were.
   void expect_shell_back() {
     ASSERT_TRUE(wait_until([&] { return pane().find("Console probe") == std::string::npos; })) << pane();
+    ASSERT_TRUE(wait_until([&] { return prompt_shown(); })) << pane();
     send("stty -g > " + dir_ + "/stty.after", "Enter");
     ASSERT_TRUE(wait_until([&] { return !read_all(dir_ + "/stty.after").empty(); }));
     EXPECT_EQ(read_all(dir_ + "/stty.after"), read_all(dir_ + "/stty.before"));
@@ -142,7 +150,14 @@ TEST_F(TerminalTest, SigtermAndInterruptRestoreTheTerminal) {
 TEST_F(TerminalTest, SmallTerminalIsRefused) {
   ASSERT_EQ(system((tmux() + " resize-window -t t -x 70 -y 20").c_str()), 0);
   send(kTestBin + "/consoleprobe; echo status=$?", "Enter");
-  ASSERT_TRUE(wait_until([&] { return pane().find("status=") != std::string::npos; })) << pane();
+  // The command line itself holds "status=" too: wait for the shell's output.
+  auto status_shown = [&] {
+    std::string p = pane();
+    for (size_t at = p.find("\nstatus="); at != std::string::npos; at = p.find("\nstatus=", at + 1))
+      if (at + 8 < p.size() && p[at + 8] >= '0' && p[at + 8] <= '9') return true;
+    return false;
+  };
+  ASSERT_TRUE(wait_until(status_shown)) << pane();
   std::string screen = pane();
   EXPECT_NE(screen.find("Terminal too small (70 x 20): these programs need 80 x 25.\nstatus=1"),
             std::string::npos) << screen;
