@@ -8,6 +8,7 @@
 #include "engine/page.h"
 #include "engine/run.h"
 #include "engine/statistics.h"
+#include "preneed/contract_lines.h"
 #include "preneed/contract_scan.h"
 #include "preneed/contract_totals.h"
 #include "util/text.h"
@@ -15,43 +16,6 @@
 namespace zt {
 
 namespace {
-
-// Adds `sign` times the amount to every column the account maps to.
-void add_to_columns(double* amounts, int account, double amount, int sign) {
-  const int n = active_profile().column_count();
-  const AccountColumns cols = map_account(account);
-  for (int i = 0; i <= kMaxColumns && cols.list[i] >= 0; ++i) {
-    if (cols.list[i] < n) amounts[cols.list[i]] += sign * amount;
-  }
-}
-
-// Service, merchandise (sale) and cash advance lines.
-void add_table(double* amounts, const uint8_t* detail, TableField table, F32Field amount_field) {
-  for (uint32_t i = 0; i < table.count; ++i) {
-    const uint8_t* e = detail + table.entry(i);
-    const double amount = get_f32(e, amount_field);
-    if (amount == 0) continue;
-    const int account = get_i16(e, line_entry::gl_account);
-    add_to_columns(amounts, account, amount, +1);
-    hist_add(account, amount);
-  }
-}
-
-// Credit lines count only as allowances and discounts: all of them when
-// the location treats credits so, otherwise accounts 4900 to 4999.
-void add_credits(double* amounts, const uint8_t* detail) {
-  const bool as_allowances = contract_credits_as_allowances();
-  const TableField table = case_detail::credit_lines;
-  for (uint32_t i = 0; i < table.count; ++i) {
-    const uint8_t* e = detail + table.entry(i);
-    const double amount = get_f32(e, line_entry::amount);
-    if (amount == 0) continue;
-    const int account = get_i16(e, line_entry::gl_account);
-    if (!as_allowances && (account < 4900 || account > 4999)) continue;
-    add_to_columns(amounts, account, amount, -1);
-    hist_add(account, amount);
-  }
-}
 
 // Service type at 41 and the first 13 characters of the comments at 53.
 void print_sales_detail(int line, const double*) {
@@ -84,11 +48,7 @@ void correct_tax_columns(double* amounts, double tax1_total, double tax2_total) 
 }
 
 void fill_sales_amounts(double* amounts) {
-  const uint8_t* detail = _file[kFileZt2]->rec_buf;
-  add_table(amounts, detail, case_detail::service_lines, line_entry::amount);
-  add_table(amounts, detail, case_detail::merchandise_lines, line_entry::sale);
-  add_table(amounts, detail, case_detail::cash_advance_lines, line_entry::amount);
-  add_credits(amounts, detail);
+  add_contract_lines(amounts);
   ContractTotals totals;
   if (contract_totals(&totals) == 0) {
     correct_tax_columns(amounts, totals.slot[kSlotTax1Total], totals.slot[kSlotTax2Total]);
