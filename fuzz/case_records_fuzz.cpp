@@ -4,8 +4,8 @@
 // amounts.  The input patches well-formed record images (two bytes of
 // offset into the four images laid end to end, then the bytes to write
 // there), so that short inputs reach every field; the records then go
-// through the preneed totals and taxes, the at-need case amounts and the
-// case line, and the collection record of the A/R report.
+// through the preneed totals, taxes and sales columns, the at-need case
+// amounts and case lines, and the collection record of the A/R report.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +28,7 @@
 #include "engine/profile.h"
 #include "fuzz/fuzz_dir.h"
 #include "preneed/contract_totals.h"
+#include "preneed/pnsales_body.h"
 #include "print/printer.h"
 
 namespace {
@@ -142,6 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memcpy(zt::_file[zt::kFileZt1]->rec_buf, header, kHeader);
   std::memcpy(zt::_file[zt::kFileZt2]->rec_buf, detail, kDetail);
   zt::contract_totals(&totals);
+  double sales[zt::kMaxColumns] = {};
+  zt::bind_profile(zt::pnsales_report_profile());
+  zt::fill_sales_amounts(sales);
 
   // At-need: the case amounts of both bodies and the case line.
   zt::WorkRecord work;
