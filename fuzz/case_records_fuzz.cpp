@@ -6,6 +6,8 @@
 // there), so that short inputs reach every field; the records then go
 // through the preneed totals, taxes and sales columns, the at-need case
 // amounts and case lines, and the collection record of the A/R report.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -102,6 +104,8 @@ void open_firm_once() {
     static zt::test::OpenFirm* firm = new zt::test::OpenFirm({first, second}, zt::fuzz::enter_keys(8));
     if (!firm->ok()) std::abort();
     std::atexit([] { delete firm; });  // removes the firm's directory
+    // The test firm's printer capture file is not used here.
+    if (const char* capture = std::getenv("ZTLPT1")) unlink(capture);
     setenv("ZTLPT1", "/dev/null", 1);
     // Twelve column lists over the accounts of the templates and beyond.
     std::string defs;

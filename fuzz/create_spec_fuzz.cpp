@@ -9,22 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_dir.h"
 #include "platform/recmgr/btrv.h"
 
 namespace {
 
+// Memory-backed when the machine has it: each run creates a database.
 std::string temp_path() {
-  static std::string dir;
-  if (dir.empty()) {
-    // Memory-backed when the machine has it: each run creates a database.
-    char shm[] = "/dev/shm/zt-fuzz-create-XXXXXX";
-    char tmp[] = "/tmp/zt-fuzz-create-XXXXXX";
-    const char* made = mkdtemp(shm);
-    if (made == nullptr) made = mkdtemp(tmp);
-    if (made == nullptr) std::abort();
-    dir = made;
-  }
-  return dir + "/f";
+  static const std::string path = zt::fuzz::scratch_dir("create") + "/f";
+  return path;
 }
 
 }  // namespace

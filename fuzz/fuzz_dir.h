@@ -6,18 +6,30 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace zt::fuzz {
 
+// Removed when the fuzzer ends normally (a crash leaves it for a look).
 inline const std::string& scratch_dir(const char* name) {
-  static std::string dir = [name] {
+  static const std::string dir = [name] {
     std::string shm = std::string("/dev/shm/zt-fuzz-") + name + "-XXXXXX";
     std::string tmp = std::string("/tmp/zt-fuzz-") + name + "-XXXXXX";
-    if (char* made = mkdtemp(shm.data())) return std::string(made);
-    if (char* made = mkdtemp(tmp.data())) return std::string(made);
-    std::abort();
+    char* made = mkdtemp(shm.data());
+    if (made == nullptr) made = mkdtemp(tmp.data());
+    if (made == nullptr) std::abort();
+    return std::string(made);
   }();
+  // Registered after `dir` is made, so it runs before `dir` is destroyed.
+  static const bool removed_at_exit = [] {
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    });
+    return true;
+  }();
+  (void)removed_at_exit;
   return dir;
 }
 
