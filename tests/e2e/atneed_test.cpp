@@ -368,5 +368,25 @@ TEST(Vestrasales, PageBreaksAt57ForHeadingsAnd60ForLines) {
   EXPECT_EQ(page_line(pages, 2, 14).substr(0, 4), " B48");
 }
 
+// One location chosen: vestrasales names it by its first address line in
+// the header, where the other reports show its name.
+TEST(Vestrasales, OneLocationIsNamedByItsAddress) {
+  FirmBuilder firm;
+  build_vestra_firm(firm);
+  CaseSpec king = at_need("KING", "96-010", pdate(1996, 3, 3), "EAST", 2);
+  king.services = {{3070, 0, 10.00f}};
+  firm.add_case(king);
+  ASSERT_TRUE(firm.build());
+  RunResult r = ProgramRun("vestrasales", firm.dir()).keys(dialogue("Y", "2") + "N").run();
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  auto pages = paper(r.printer);
+  EXPECT_EQ(page_line(pages, 0, 2), std::string(104, ' ') + "For Location 2: 4 OAK AVE");
+  EXPECT_EQ(page_line(pages, 0, 11), " Location 2: EAST CHAPEL, 4 OAK AVE");
+  EXPECT_EQ(page_line(pages, 0, 14).substr(0, 23), " KING      96-010 03/03");
+  // The location's own transaction follows in its group's section.
+  EXPECT_EQ(page_line(pages, 0, 17).substr(0, 26), " 96-009 JONES        03/31");
+  EXPECT_EQ(r.printer.find("ADAMS"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace zt::test
