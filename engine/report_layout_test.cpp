@@ -161,6 +161,42 @@ TEST_F(ReportLayoutTest, VestraHeadingsTestAgainstLine57) {
   EXPECT_EQ(page_no, 2);
 }
 
+// A location subtotal needs four lines, the grand total five and the
+// location totals block ten; what no longer fits starts a new page.
+TEST_F(ReportLayoutTest, TotalsThatNoLongerFitStartANewPage) {
+  PrintCapture capture;
+  sale(1, "G", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100});
+  line_no = 51;
+  print_location_subtotal(1);  // 51 + 4 is not past 55
+  EXPECT_EQ(page_no, 1);
+  line_no = 52;
+  print_location_subtotal(1);  // page header and location heading first
+  EXPECT_EQ(page_no, 2);
+  line_no = 50;
+  print_grand_total();  // fits; the block after it (54 + 10) does not
+  EXPECT_EQ(page_no, 3);
+  line_no = 51;
+  print_grand_total();  // page header and a blank line, no rule
+  EXPECT_EQ(page_no, 4);
+  Pages p = finish(capture);
+  ASSERT_GE(p.size(), 4u);
+  EXPECT_EQ(at(p, 0, 51, 31, 9), "=========");
+  EXPECT_EQ(at(p, 0, 52, 0, 21), "    Location Subtotal");
+  EXPECT_EQ(at(p, 1, 9, 0, 13), " Location 1: ");
+  EXPECT_EQ(at(p, 1, 10, 31, 9), "=========");
+  EXPECT_EQ(at(p, 1, 11, 0, 21), "    Location Subtotal");
+  EXPECT_EQ(at(p, 1, 50, 31, 9), "=========");
+  EXPECT_EQ(at(p, 1, 51, 0, 20), "         Grand Total");
+  EXPECT_EQ(at(p, 1, 53, 0, 20), "         Proportions");
+  EXPECT_EQ(p[1].size(), 54u);
+  EXPECT_EQ(at(p, 2, 10, 0, 25), "         Location totals:");
+  EXPECT_EQ(at(p, 2, 12, 0, 21), "           Location: ");
+  EXPECT_EQ(at(p, 2, 14, 65, 13), "Grand Total: ");
+  EXPECT_EQ(p[3][8], "");
+  EXPECT_EQ(at(p, 3, 9, 0, 20), "         Grand Total");
+  EXPECT_EQ(at(p, 3, 18, 65, 13), "Grand Total: ");
+}
+
 TEST_F(ReportLayoutTest, GroupSubtotalCallsAndAverages) {
   PrintCapture capture;
   sale(1, "G", {10, 0, 0, 0, 0, 30});
