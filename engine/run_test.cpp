@@ -156,6 +156,26 @@ TEST_F(RunTest, ArGatheringAndItsFailure) {
   EXPECT_EQ(row23, " Sorting A/R file now...");
 }
 
+// A scan that ends on an error status is reported with the case file's
+// path, and the report is finished with what was gathered; end of file is
+// the normal end and says nothing.
+TEST_F(RunTest, ScanEndingOnAnErrorStatus) {
+  for (int status : {2, 9}) {
+    ReportProfile p = pnsales_profile();
+    p.scan = [status] {
+      one_sale();
+      btrv_errno = static_cast<int16_t>(status);
+      return kScanEnded;
+    };
+    reset_groups();
+    PrintCapture capture;
+    const std::string keys = std::string(kSelect) + (status == 2 ? "Pxn" : "Pn");
+    EXPECT_EQ(run(p, keys), 0) << status;
+    EXPECT_EQ(console->saw("Error ending scan of " + firm.path("zt1") + " - 2"), status == 2);
+    EXPECT_NE(capture.bytes().find("Grand Total"), std::string::npos) << status;
+  }
+}
+
 TEST_F(RunTest, AbortWhilePausedEndsThePage) {
   ReportProfile p = pnsales_profile();
   int closed = 0;
