@@ -355,7 +355,9 @@ TEST_F(ReportLayoutTest, SingleLocationHasNoLocationTotals) {
       if (l.rfind("    Average", 0) == 0 || l.rfind("         Average", 0) == 0) {
         if (l.size() >= 150 && l.substr(141, 9) == "   60.00%") ++margin_average;
       }
-      if (l.rfind("    Group Subtotal", 0) == 0) EXPECT_LT(l.size(), 141u);  // no margin
+      if (l.rfind("    Group Subtotal", 0) == 0) {
+        EXPECT_LT(l.size(), 141u);  // no margin
+      }
     }
   EXPECT_FALSE(block);
   EXPECT_EQ(margin_average, 3);  // group, location and grand average lines
