@@ -135,7 +135,10 @@ void print_location_totals_block(double grand_total) {
     std::string name = get_location(-(k - 1)) == 0
                            ? get_text(company_area(), location_rec::loc_name)
                            : std::string("LOCATION NOT FOUND");
-    double calls_pct = total_calls != 0 ? calls_by_location[k - 1] * 100.0 / total_calls : 0;
+    // Share first, then per cent, as for the amounts: the order decides
+    // the last printed digit of shares such as 23 of 160.
+    double calls_pct =
+        total_calls != 0 ? static_cast<double>(calls_by_location[k - 1]) / total_calls * 100 : 0;
     double amount_pct = grand_total != 0 ? location_totals[k - 1] / grand_total * 100 : 0;
     ++line_no;
     print_at_text(line_no, 0,

@@ -336,6 +336,27 @@ TEST_F(ReportLayoutTest, LocationTotalsBlock) {
   EXPECT_FALSE(firm.console().saw("No location"));
 }
 
+// The calls percentage is the share of the calls times 100: 23 of 160
+// calls print as 14.37%, not as the 14.38% of 2300 / 160.
+TEST_F(ReportLayoutTest, CallsPercentageIsTheShareTimesHundred) {
+  PrintCapture capture;
+  sale(1, "G", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100});
+  print_group_subtotal();
+  print_location_subtotal(1);
+  calls_by_location[0] = 23;
+  total_calls = 160;
+  print_grand_total();
+  Pages p = finish(capture);
+  bool found = false;
+  for (const auto& page : p)
+    for (const std::string& l : page)
+      if (l.find("Location: ") != std::string::npos) {
+        EXPECT_NE(l.find("(  23 Calls- 14.37%)"), std::string::npos) << l;
+        found = true;
+      }
+  EXPECT_TRUE(found);
+}
+
 TEST_F(ReportLayoutTest, SingleLocationHasNoLocationTotals) {
   report_selection().location = 1;
   bind_profile(pnmerch_profile());
