@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 
 #include "console/screen.h"
@@ -25,6 +26,14 @@ void put_u16(uint8_t* p, uint16_t v) {
 std::map<std::string, int>& held_guards() {
   static std::map<std::string, int> guards;
   return guards;
+}
+
+// Sort files this run has prepared and not yet discarded.  Kept apart from
+// the guards: where no lock file can be made the run goes on without a
+// guard, and its sort file must still be removed at its end.
+std::set<std::string>& prepared_files() {
+  static std::set<std::string> files;
+  return files;
 }
 
 std::string lock_path(const char* path) { return std::string(path) + ".lock"; }
@@ -126,6 +135,7 @@ int open_sort_file(FileEntry* entry, const char* name, int page_size) {
     return 1;
   }
   if (acquire_sort_file(entry->path) != 0) return 1;
+  prepared_files().insert(entry->path);
   delete_sort_file(entry->path);
   int status = create_sort_file(entry, page_size);
   if (status != 0) {
@@ -140,7 +150,7 @@ int open_sort_file(FileEntry* entry, const char* name, int page_size) {
 }
 
 void discard_sort_file(FileEntry* entry) {
-  if (entry->path[0] == '\0' || !sort_file_held(entry->path)) return;
+  if (entry->path[0] == '\0' || prepared_files().erase(entry->path) == 0) return;
   bt_close(entry);
   delete_sort_file(entry->path);
   release_sort_file(entry->path);

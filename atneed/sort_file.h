@@ -62,8 +62,8 @@ void delete_sort_file(const char* path);
 // busy message.
 int open_sort_file(FileEntry* entry, const char* name, int page_size);
 
-// Closes and deletes the run's sort file and releases its guard; nothing
-// when this run does not hold it.
+// Closes and deletes the run's sort file and releases its guard (when
+// held); nothing when this run did not prepare it with open_sort_file.
 void discard_sort_file(FileEntry* entry);
 
 }  // namespace zt
