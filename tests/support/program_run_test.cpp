@@ -34,6 +34,20 @@ TEST(ProgramRun, CleanEnvironmentTimeoutAndScreens) {
   EXPECT_EQ(failures.size(), 1);
 }
 
+// A sanitizer report of the program fails the test even when the program
+// ends with the status the test expects.
+TEST(ProgramRun, SanitizerReportOfTheProgramIsAFailure) {
+  FirmBuilder firm;
+  ::testing::TestPartResultArray failures;
+  {
+    ::testing::ScopedFakeTestPartResultReporter reporter(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+    ProgramRun("/bin/sh", firm.dir()).arg("-c").arg("echo 'x.cpp:1:2: runtime error: overflow' >&2; exit 1").run();
+  }
+  ASSERT_EQ(failures.size(), 1);
+  EXPECT_NE(std::string(failures.GetTestPartResult(0).message()).find("runtime error: overflow"), std::string::npos);
+}
+
 TEST(ProgramRun, MismatchShowsFirstDifferingLineVisibly) {
   ::testing::AssertionResult res = MatchesExpectedFile("x", "no_such_expected_file.txt");
   EXPECT_FALSE(res);

@@ -175,6 +175,12 @@ RunResult ProgramRun::run() const {
     write_file(env["ZTKEYS"], keys_);
   }
   if (!env.count("ZTSCREEN")) env["ZTSCREEN"] = work + "/screen";
+  // A sanitizer build's settings reach the program, so that a fault in it
+  // ends the run the way the suite asks for.
+  for (const char* v : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    const char* value = std::getenv(v);
+    if (value != nullptr && !env.count(v)) env[v] = value;
+  }
   const char* ports[] = {"ZTLPT1", "ZTLPT2", "ZTLPT3"};
   // The default port files start empty at every run; a file the test named
   // itself is left as it is.
@@ -247,6 +253,13 @@ RunResult ProgramRun::run() const {
   result.screens = split_screens(read_file(env["ZTSCREEN"]));
   remove_tree(work);
   if (result.timed_out) ADD_FAILURE() << program_ << " still running after " << timeout_ << " s; killed";
+  // Whatever status the test expects, a sanitizer report is a failure.
+  for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"}) {
+    if (result.stderr_text.find(report) != std::string::npos) {
+      ADD_FAILURE() << program_ << " reported a fault:\n" << result.stderr_text;
+      break;
+    }
+  }
   return result;
 }
 
