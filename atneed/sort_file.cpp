@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -89,11 +90,25 @@ int acquire_sort_file(const char* path) {
   auto& guards = held_guards();
   if (guards.count(path)) return 0;
   std::string lp = lock_path(path);
-  // Read access is all a lock needs, so a lock file made by another user's
-  // run serves as well.  Where no lock file can be made, no sort file can
-  // be made either: the run goes on and the creation reports the fault.
-  int fd = ::open(lp.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return 0;
+  // Opened for writing where possible (network file systems lock only
+  // files open for writing), else for reading, so that a lock file made by
+  // another user's run serves as well.  Where no lock file can be made, no
+  // sort file can be made either: the run goes on and the creation reports
+  // the fault.  A lock file that exists but cannot be opened guards another
+  // run's file: the run is refused rather than let it touch that file.
+  int fd = ::open(lp.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) fd = ::open(lp.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    fd = -1;
+    errno = EISDIR;
+  }
+  if (fd < 0) {
+    if (::access(lp.c_str(), F_OK) != 0) return 0;
+    show_error(strprintf("error locking %s - %d", lp.c_str(), errno));
+    return 1;
+  }
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
     if (errno == EINTR) continue;

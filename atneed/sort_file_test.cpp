@@ -144,26 +144,22 @@ TEST_F(SortFileOnDisk, GuardOfACrashedRunIsFree) {
   release_sort_file(path.c_str());
 }
 
-// Where no lock file can be made beside it (here a directory stands in its
-// place) the run goes on without a guard; its sort file is still removed at
-// its end, and a run that never prepared one removes nothing.
-TEST_F(SortFileOnDisk, SortFileWithoutGuardIsRemovedAtTheEnd) {
+// A lock file that exists but cannot be used (here a directory stands in
+// its place) may guard another run's sort file: the run is refused with a
+// message and touches nothing.
+TEST_F(SortFileOnDisk, UnusableLockFileRefusesTheRun) {
   std::string path = dir_ + "/arsort.tmp";
   ASSERT_EQ(::mkdir((path + ".lock").c_str(), 0777), 0);
-  ASSERT_EQ(console_start_with_keys("<F3>"), 0);
+  ASSERT_TRUE(test::write_file(path, "another run's file"));
+  ASSERT_EQ(console_start_with_keys("x"), 0);
   setenv("ZTARPT", dir_.c_str(), 1);
   FileEntry entry{};
   describe_ar_sort_file(&entry);
-  ASSERT_EQ(open_sort_file(&entry, "/arsort.tmp", 4096), 0) << dir_;
+  EXPECT_EQ(open_sort_file(&entry, "/arsort.tmp", 4096), 1);
+  EXPECT_EQ(script_keys_left(), 0);  // the message was shown and answered
   EXPECT_FALSE(sort_file_held(path.c_str()));
-  EXPECT_EQ(::access(path.c_str(), F_OK), 0);
   discard_sort_file(&entry);
-  EXPECT_NE(::access(path.c_str(), F_OK), 0);
-
-  ASSERT_TRUE(test::write_file(path, "another run's file"));
-  discard_sort_file(&entry);
-  EXPECT_EQ(::access(path.c_str(), F_OK), 0);
-  EXPECT_EQ(script_keys_left(), 1);
+  EXPECT_EQ(test::read_file(path), "another run's file");
   unsetenv("ZTARPT");
   bt_reset();
 }
