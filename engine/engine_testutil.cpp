@@ -34,6 +34,9 @@ const std::string& lpt1_path() {
     int fd = mkstemp(tmpl);
     if (fd >= 0) close(fd);
     setenv("ZTLPT1", tmpl, 1);
+    // The capture file lives as long as the test program.
+    static std::string removed_at_exit = tmpl;
+    std::atexit([] { unlink(removed_at_exit.c_str()); });
     return std::string(tmpl);
   }();
   return path;
