@@ -1,6 +1,11 @@
 #include "platform/recmgr/recmgr_testutil.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 #include "platform/recmgr/btrv.h"
 
@@ -73,10 +78,33 @@ int CreateFile(const std::string& path, const std::string& spec) {
   return BTRV(kOpCreate, nullptr, s.data(), &len, p.data(), 0);
 }
 
+namespace {
+
+// Scratch directories of this test program, removed when it ends (not by
+// forked children, which share them with the parent).
+struct ScratchDirs {
+  pid_t owner = getpid();
+  std::vector<std::string> dirs;
+  ~ScratchDirs() {
+    if (getpid() != owner) return;
+    std::error_code ec;
+    for (const std::string& d : dirs) std::filesystem::remove_all(d, ec);
+  }
+};
+
+ScratchDirs& scratch_dirs() {
+  static ScratchDirs dirs;
+  return dirs;
+}
+
+}  // namespace
+
 std::string MakeTempDir() {
   char tmpl[] = "/tmp/zt-recmgr-XXXXXX";
   const char* dir = mkdtemp(tmpl);
-  return dir ? dir : "/tmp";
+  if (dir == nullptr) return "/tmp";
+  scratch_dirs().dirs.push_back(dir);
+  return dir;
 }
 
 }  // namespace zt
