@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/case_specs.h"
 #include "tests/support/firm_builder.h"
 #include "tests/support/program_run.h"
 
@@ -30,24 +31,10 @@ const char kMerchHst[] =
     "1000,4700-4799\n"
     "5000,4700-4799\n";
 
-LineSpec merch(int account, float sale, float cost) {
-  LineSpec l;
-  l.gl_account = account;
-  l.sale = sale;
-  l.cost = cost;
-  return l;
-}
-
+// A contract whose comments must never reach this report.
 CaseSpec contract(const std::string& name, const std::string& account, PackedDate date, int location,
                   const std::string& group, const std::string& director = "JRB") {
-  CaseSpec c;
-  c.name = name;
-  c.account = account;
-  c.contract_date = date;
-  c.location = location;
-  c.group = group;
-  c.director = director;
-  c.service_type = "PN";
+  CaseSpec c = preneed_contract(name, account, date, location, group, director);
   c.comments = "never printed here";
   return c;
 }
@@ -64,49 +51,41 @@ void build_firm(FirmBuilder& firm) {
   chapel.number = 2;
   chapel.name = "SECOND CHAPEL";
   firm.add_location(chapel);
-  PrinterEntrySpec e;
-  e.printer_no = 0;
-  e.port = "LPT1:";
-  e.kinds = "R";
-  firm.set_printer_entry(0, e);
-  PrinterDefSpec p;
-  p.setup[2] = "<SETUP-R>";
-  p.end = "<END>";
-  firm.set_printer(0, p);
+  firm.with_report_printer();
   firm.add_file("MERCH.DAT", kMerchDat).add_file("MERCH.HST", kMerchHst);
 
   // Location 1, group ATLAS.
   CaseSpec early = contract("EARLY EDNA", "P-1000", pdate(1996, 6, 30), 1, "ATLAS");
-  early.merchandise = {merch(4700, 999, 1)};
+  early.merchandise = {merchandise_line(4700, 999, 1)};
   firm.add_case(early);
   // The casket example: 250.00 sale, 100.00 cost, margin 60.00%.
   CaseSpec adams = contract("ADAMS JOHN", "P-1001", pdate(1996, 7, 5), 1, "ATLAS");
-  adams.merchandise = {merch(4700, 250, 100)};
+  adams.merchandise = {merchandise_line(4700, 250, 100)};
   adams.services = {LineSpec{4000, 16, 2500, 0, 0}};  // not merchandise: not read
   firm.add_case(adams);
   // Vault, clothing and a cost without a sale under other merchandise:
   // (1000.00 - 365.00) / 1000.00 = 63.50%.
   CaseSpec baker = contract("BAKER ANN", "P-1002", pdate(1996, 8, 20), 1, "ATLAS", "MKL");
-  baker.merchandise = {merch(4720, 900, 300), merch(4760, 100, 40), merch(4750, 0, 25)};
+  baker.merchandise = {merchandise_line(4720, 900, 300), merchandise_line(4760, 100, 40), merchandise_line(4750, 0, 25)};
   firm.add_case(baker);
   // Merchandise lines of zero only: counted, adds nothing.
   CaseSpec zero = contract("ZERO ZOE", "P-1004", pdate(1996, 9, 2), 1, "ATLAS");
-  zero.merchandise = {merch(4700, 0, 0), merch(4720, 0, 0)};
+  zero.merchandise = {merchandise_line(4700, 0, 0), merchandise_line(4720, 0, 0)};
   firm.add_case(zero);
   CaseSpec late = contract("LATE LARRY", "P-1009", pdate(1996, 10, 1), 1, "ATLAS");
-  late.merchandise = {merch(4700, 777, 7)};
+  late.merchandise = {merchandise_line(4700, 777, 7)};
   firm.add_case(late);
   // Location 1, group Beacon: an alternative container and other
   // merchandise (29.23%); a cost without any sale (margin 0, not averaged).
   CaseSpec carter = contract("CARTER LEE", "P-1003", pdate(1996, 9, 30), 1, "Beacon");
-  carter.merchandise = {merch(4740, 600, 450), merch(4799, 50, 10)};
+  carter.merchandise = {merchandise_line(4740, 600, 450), merchandise_line(4799, 50, 10)};
   firm.add_case(carter);
   CaseSpec cost = contract("COST CAL", "P-1005", pdate(1996, 9, 15), 1, "Beacon");
-  cost.merchandise = {merch(4700, 0, 80)};
+  cost.merchandise = {merchandise_line(4700, 0, 80)};
   firm.add_case(cost);
   // Location 2, group MAIN: 51.40%.
   CaseSpec davis = contract("DAVIS RAY", "P-2001", pdate(1996, 7, 15), 2, "MAIN", "SK");
-  davis.merchandise = {merch(4710, 1234.56f, 600)};
+  davis.merchandise = {merchandise_line(4710, 1234.56f, 600)};
   firm.add_case(davis);
 }
 

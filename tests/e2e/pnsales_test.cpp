@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/case_specs.h"
 #include "tests/support/firm_builder.h"
 #include "tests/support/program_run.h"
 
@@ -39,36 +40,6 @@ const char kSalesHst[] =
     "1000,4700-4799\n"
     "5000,4700-4799\n";
 
-LineSpec line(int account, int tax_class, float amount) {
-  LineSpec l;
-  l.gl_account = account;
-  l.tax_class = tax_class;
-  l.amount = amount;
-  return l;
-}
-
-LineSpec merch(int account, int tax_class, float sale, float cost) {
-  LineSpec l;
-  l.gl_account = account;
-  l.tax_class = tax_class;
-  l.sale = sale;
-  l.cost = cost;
-  return l;
-}
-
-CaseSpec contract(const std::string& name, const std::string& account, PackedDate date, int location,
-                  const std::string& group, const std::string& director = "JRB") {
-  CaseSpec c;
-  c.name = name;
-  c.account = account;
-  c.contract_date = date;
-  c.location = location;
-  c.group = group;
-  c.director = director;
-  c.service_type = "PN";
-  return c;
-}
-
 // Location 1 in Tennessee (7% and 2.75% with a 1600.00 limit per article),
 // location 2 in Georgia (4%, credits counted as allowances).  Contracts in
 // the third quarter of 1996 and just outside it.
@@ -91,52 +62,44 @@ void build_firm(FirmBuilder& firm) {
   chapel.tax1_rate = 4.0f;
   chapel.credits_as_allowances = true;
   firm.add_location(chapel);
-  PrinterEntrySpec e;
-  e.printer_no = 0;
-  e.port = "LPT1:";
-  e.kinds = "R";
-  firm.set_printer_entry(0, e);
-  PrinterDefSpec p;
-  p.setup[2] = "<SETUP-R>";
-  p.end = "<END>";
-  firm.set_printer(0, p);
+  firm.with_report_printer();
   firm.add_file("SALES.DAT", kSalesDat).add_file("SALES.HST", kSalesHst);
 
   // Location 1, group ATLAS: one contract a day before the quarter, two in
   // it, one a day after.
-  CaseSpec early = contract("EARLY EDNA", "P-1000", pdate(1996, 6, 30), 1, "ATLAS");
-  early.services = {line(4000, 16, 999)};
+  CaseSpec early = preneed_contract("EARLY EDNA", "P-1000", pdate(1996, 6, 30), 1, "ATLAS");
+  early.services = {amount_line(4000, 999, 16)};
   firm.add_case(early);
-  CaseSpec adams = contract("ADAMS JOHN", "P-1001", pdate(1996, 7, 5), 1, "ATLAS");
+  CaseSpec adams = preneed_contract("ADAMS JOHN", "P-1001", pdate(1996, 7, 5), 1, "ATLAS");
   adams.comments = "Full funeral plan";
-  adams.services = {line(4000, 16, 2500)};
-  adams.merchandise = {merch(4700, 0, 3200, 1500), merch(4720, 127, 900, 300)};
-  adams.cash_advances = {line(5000, 0, 150)};
-  adams.credits = {line(4950, 17, 200), line(1110, 0, 1000)};
+  adams.services = {amount_line(4000, 2500, 16)};
+  adams.merchandise = {merchandise_line(4700, 3200, 1500, 0), merchandise_line(4720, 900, 300, 127)};
+  adams.cash_advances = {amount_line(5000, 150, 0)};
+  adams.credits = {amount_line(4950, 200, 17), amount_line(1110, 1000, 0)};
   firm.add_case(adams);
-  CaseSpec baker = contract("BAKER ANN", "P-1002", pdate(1996, 8, 20), 1, "ATLAS", "MKL");
+  CaseSpec baker = preneed_contract("BAKER ANN", "P-1002", pdate(1996, 8, 20), 1, "ATLAS", "MKL");
   baker.service_type = "CR";
   baker.comments = "Cremation";
-  baker.services = {line(4000, 16, 1200)};
-  baker.merchandise = {merch(4750, 0, 400.5f, 100)};
+  baker.services = {amount_line(4000, 1200, 16)};
+  baker.merchandise = {merchandise_line(4750, 400.5f, 100, 0)};
   firm.add_case(baker);
-  CaseSpec late = contract("LATE LARRY", "P-1009", pdate(1996, 10, 1), 1, "ATLAS");
-  late.services = {line(4000, 16, 777)};
+  CaseSpec late = preneed_contract("LATE LARRY", "P-1009", pdate(1996, 10, 1), 1, "ATLAS");
+  late.services = {amount_line(4000, 777, 16)};
   firm.add_case(late);
   // Location 1, group Beacon: the TN casket and vault accounts, a tax line.
-  CaseSpec carter = contract("CARTER LEE", "P-1003", pdate(1996, 9, 30), 1, "Beacon");
-  carter.services = {line(4000, 16, 800), line(2030, 0, 5)};
-  carter.merchandise = {merch(4710, 0, 2000, 900), merch(4730, 0, 500, 200)};
+  CaseSpec carter = preneed_contract("CARTER LEE", "P-1003", pdate(1996, 9, 30), 1, "Beacon");
+  carter.services = {amount_line(4000, 800, 16), amount_line(2030, 5, 0)};
+  carter.merchandise = {merchandise_line(4710, 2000, 900, 0), merchandise_line(4730, 500, 200, 0)};
   firm.add_case(carter);
   // Location 2, group MAIN: service type TW (no computed taxes, the tax
   // line stays), a credit that is an allowance there, finance charges; and
   // a contract without lines.
-  CaseSpec davis = contract("DAVIS RAY", "P-2001", pdate(1996, 7, 15), 2, "MAIN", "SK");
+  CaseSpec davis = preneed_contract("DAVIS RAY", "P-2001", pdate(1996, 7, 15), 2, "MAIN", "SK");
   davis.service_type = "TW";
-  davis.services = {line(4000, 16, 1000), line(4800, 0, 50), line(2030, 0, 12.5f)};
-  davis.credits = {line(1150, 0, 100)};
+  davis.services = {amount_line(4000, 1000, 16), amount_line(4800, 50, 0), amount_line(2030, 12.5f, 0)};
+  davis.credits = {amount_line(1150, 100, 0)};
   firm.add_case(davis);
-  CaseSpec evans = contract("EVANS SUE", "P-2002", pdate(1996, 9, 1), 2, "MAIN", "SK");
+  CaseSpec evans = preneed_contract("EVANS SUE", "P-2002", pdate(1996, 9, 1), 2, "MAIN", "SK");
   firm.add_case(evans);
 }
 
@@ -205,7 +168,7 @@ TEST_F(PnsalesRun, QuitAtTheLocationPromptPrintsNothing) {
 // operator in mid-report; a key typed ahead there pauses the printing and
 // QUIT aborts it: a form feed and the end string, no totals.
 TEST_F(PnsalesRun, QuitWhilePausedAbortsWithoutTotals) {
-  CaseSpec ghost = contract("GHOST GUS", "P-1008", pdate(1996, 9, 2), 1, "ATLAS");
+  CaseSpec ghost = preneed_contract("GHOST GUS", "P-1008", pdate(1996, 9, 2), 1, "ATLAS");
   ghost.with_detail = false;
   firm_.add_case(ghost);
   ASSERT_TRUE(firm_.build());
@@ -286,11 +249,11 @@ TEST_F(PnsalesRun, QuitAtATraceMessage) {
 
 // Under a clock in 2026 the two-digit year 25 is 2025.
 TEST_F(PnsalesRun, QuarterOfLastYearUnderA2026Clock) {
-  CaseSpec fox = contract("FOX FELIX", "P-1025", pdate(2025, 11, 3), 1, "ATLAS");
-  fox.services = {line(4000, 16, 1500)};
+  CaseSpec fox = preneed_contract("FOX FELIX", "P-1025", pdate(2025, 11, 3), 1, "ATLAS");
+  fox.services = {amount_line(4000, 1500, 16)};
   firm_.add_case(fox);
-  CaseSpec next = contract("GRAY GINA", "P-1026", pdate(2026, 1, 2), 1, "ATLAS");
-  next.services = {line(4000, 16, 1)};
+  CaseSpec next = preneed_contract("GRAY GINA", "P-1026", pdate(2026, 1, 2), 1, "ATLAS");
+  next.services = {amount_line(4000, 1, 16)};
   firm_.add_case(next);
   ASSERT_TRUE(firm_.build());
   RunResult r = run(dialogue("1", "Q4<Enter>25<Enter>", "D"), "2026-03-10 09:30");

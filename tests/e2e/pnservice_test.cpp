@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/case_specs.h"
 #include "tests/support/firm_builder.h"
 #include "tests/support/program_run.h"
 
@@ -38,26 +39,6 @@ const char kSrvceHst[] =
     "1000,4000-4599\n"
     "3000,4000-4599\n";
 
-LineSpec line(int account, float amount) {
-  LineSpec l;
-  l.gl_account = account;
-  l.amount = amount;
-  return l;
-}
-
-CaseSpec contract(const std::string& name, const std::string& account, PackedDate date, int location,
-                  const std::string& group, const std::string& director = "JRB") {
-  CaseSpec c;
-  c.name = name;
-  c.account = account;
-  c.contract_date = date;
-  c.location = location;
-  c.group = group;
-  c.director = director;
-  c.service_type = "PN";
-  return c;
-}
-
 void build_firm(FirmBuilder& firm) {
   LocationSpec home;
   home.number = 1;
@@ -69,40 +50,32 @@ void build_firm(FirmBuilder& firm) {
   chapel.name = "SECOND CHAPEL";
   chapel.credits_as_allowances = true;
   firm.add_location(chapel);
-  PrinterEntrySpec e;
-  e.printer_no = 0;
-  e.port = "LPT1:";
-  e.kinds = "R";
-  firm.set_printer_entry(0, e);
-  PrinterDefSpec p;
-  p.setup[2] = "<SETUP-R>";
-  p.end = "<END>";
-  firm.set_printer(0, p);
+  firm.with_report_printer();
   firm.add_file("SRVCE.DAT", kSrvceDat).add_file("SRVCE.HST", kSrvceHst);
 
   // Location 1 (credits only from 4900-4999), group ATLAS.
-  CaseSpec adams = contract("ADAMS JOHN", "P-1001", pdate(1996, 7, 5), 1, "ATLAS");
-  adams.services = {line(4000, 2500), line(4020, 300), line(4080, 150)};
+  CaseSpec adams = preneed_contract("ADAMS JOHN", "P-1001", pdate(1996, 7, 5), 1, "ATLAS");
+  adams.services = {amount_line(4000, 2500), amount_line(4020, 300), amount_line(4080, 150)};
   LineSpec casket;
   casket.gl_account = 4720;
   casket.sale = 400;
   casket.cost = 999;
   adams.merchandise = {casket};
-  adams.cash_advances = {line(5000, 120)};
-  adams.credits = {line(4950, 200), line(1110, 1000)};
+  adams.cash_advances = {amount_line(5000, 120)};
+  adams.credits = {amount_line(4950, 200), amount_line(1110, 1000)};
   firm.add_case(adams);
   // An account that no column lists: still in the sales profile, which
   // counts 675.00 (in the bucket of 1000, not that of 650).
-  CaseSpec baker = contract("BAKER ANN", "P-1002", pdate(1996, 8, 20), 1, "ATLAS", "MKL");
-  baker.services = {line(4010, 500), line(4500, 75), line(4070, 100)};
+  CaseSpec baker = preneed_contract("BAKER ANN", "P-1002", pdate(1996, 8, 20), 1, "ATLAS", "MKL");
+  baker.services = {amount_line(4010, 500), amount_line(4500, 75), amount_line(4070, 100)};
   firm.add_case(baker);
   // Location 2 (every credit is an allowance), group MAIN; a contract
   // without lines.
-  CaseSpec davis = contract("DAVIS RAY", "P-2001", pdate(1996, 7, 15), 2, "MAIN", "SK");
-  davis.services = {line(4000, 1000), line(4030, 250), line(4050, 80)};
-  davis.credits = {line(1110, 50), line(4950, 30)};
+  CaseSpec davis = preneed_contract("DAVIS RAY", "P-2001", pdate(1996, 7, 15), 2, "MAIN", "SK");
+  davis.services = {amount_line(4000, 1000), amount_line(4030, 250), amount_line(4050, 80)};
+  davis.credits = {amount_line(1110, 50), amount_line(4950, 30)};
   firm.add_case(davis);
-  CaseSpec evans = contract("EVANS SUE", "P-2002", pdate(1996, 9, 1), 2, "MAIN", "SK");
+  CaseSpec evans = preneed_contract("EVANS SUE", "P-2002", pdate(1996, 9, 1), 2, "MAIN", "SK");
   firm.add_case(evans);
 }
 

@@ -61,6 +61,9 @@ class FirmBuilder {
   // "Test printer" with set-up strings "<SETUP-D>", "<SETUP-F>", "<SETUP-R>",
   // "<SETUP-E>" and end string "<END>".
   FirmBuilder& with_defaults();
+  // Printer 0 on LPT1: for reports, set-up strings "<SETUP-D>" ... "<SETUP-E>"
+  // and end string "<END>" (the printer part of with_defaults).
+  FirmBuilder& with_report_printer();
 
   FirmBuilder& add_location(const LocationSpec& l);
   // Entry 0..4 of the printer list; the workstation file is written even

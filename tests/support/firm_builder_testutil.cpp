@@ -28,6 +28,10 @@ std::string FirmBuilder::path(const std::string& name) const { return dir_ + "/"
 
 FirmBuilder& FirmBuilder::with_defaults() {
   add_location(LocationSpec{});
+  return with_report_printer();
+}
+
+FirmBuilder& FirmBuilder::with_report_printer() {
   PrinterEntrySpec e;
   e.printer_no = 0;
   e.port = "LPT1:";
