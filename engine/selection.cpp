@@ -61,14 +61,21 @@ PackedDate day_before(int day, int month, int year) {
   return date_of_day(day_number(make_date(day, month, year)) - 1);
 }
 
+// Asks at (23, 59), after `blanks` blanks there, for a number of `width`
+// digits until it lies from low to high; false on QUIT.
+bool ask_number(int blanks, const char* prompt, int width, int low, int high, int* value) {
+  do {
+    if (blanks > 0) say(23, 59, std::string(static_cast<size_t>(blanks), ' '));
+    say(23, 59, prompt);
+    if (!read_number(width, value)) return false;
+  } while (*value < low || *value > high);
+  return true;
+}
+
 bool ask_year(int blanks, const char* prompt, Selection& s) {
   say(24, 1, "      (Valid entries are the last two digits of the year)");
   int year = -1;
-  do {
-    say(23, 59, std::string(static_cast<size_t>(blanks), ' '));
-    say(23, 59, prompt);
-    if (!read_number(2, &year)) return false;
-  } while (year < 0 || year > 99);
+  if (!ask_number(blanks, prompt, 2, 0, 99, &year)) return false;
   s.year = static_cast<int16_t>(year);
   return true;
 }
@@ -79,10 +86,7 @@ bool ask_month(Selection& s) {
   clear_line(24);
   say(24, 1, "      (Valid entries are 1 through 12)");
   int month = 0;
-  do {
-    say(23, 59, "Month: ");
-    if (!read_number(2, &month)) return false;
-  } while (month < 1 || month > 12);
+  if (!ask_number(0, "Month: ", 2, 1, 12, &month)) return false;
   s.month = static_cast<int16_t>(month);
   say(22, 49, strprintf("Selection = %.9s", kMonthNames[month]));
   clear_line(24);
@@ -100,10 +104,7 @@ bool ask_quarter(Selection& s) {
   clear_line(24);
   say(24, 1, "      (Valid entries are 1 through 4)");
   int quarter = 0;
-  do {
-    say(23, 59, "Quarter:  ");
-    if (!read_number(1, &quarter)) return false;
-  } while (quarter < 1 || quarter > 4);
+  if (!ask_number(0, "Quarter:  ", 1, 1, 4, &quarter)) return false;
   s.quarter = static_cast<int16_t>(quarter);
   say(22, 49, strprintf("Selection = %s", kQuarterNames[quarter]));
   clear_line(24);
@@ -120,14 +121,8 @@ bool ask_year_period(Selection& s) {
   s.period_type = kPeriodYear;
   say(22, 34, "Period=Year");
   clear_line(24);
-  say(24, 1, "      (Valid entries are the last two digits of the year)");
-  int year = -1;
-  do {
-    say(23, 59, "Year:   ");
-    if (!read_number(2, &year)) return false;
-  } while (year < 0 || year > 99);
-  s.year = static_cast<int16_t>(year);
-  s.start_date = parse_date(strprintf("01/01/%02d", year));
+  if (!ask_year(0, "Year:   ", s)) return false;
+  s.start_date = parse_date(strprintf("01/01/%02d", s.year));
   // The end lies in the start's year: completing "12/31/yy" on its own
   // could put it in another century than January 1.
   s.end_date = make_date(31, 12, date_year(s.start_date));
