@@ -14,7 +14,10 @@ ifeq ($(CI),true)
 WERROR := -DZT_WERROR=ON
 endif
 
-.PHONY: all setup build test test-plain test-asan fuzz fuzz-ci demo bench clean
+SHELL := /bin/bash
+.SHELLFLAGS := -o pipefail -c
+
+.PHONY: all setup build test test-plain test-asan fuzz fuzz-build fuzz-ci demo bench clean
 
 all: build
 
@@ -27,16 +30,17 @@ build: setup
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: test-plain test-asan fuzz-ci
+	@sh tools/test_summary.sh $(BUILD)/ctest.out $(ASAN_BUILD)/ctest.out
 
 test-plain: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) | tee ctest.out
 
 test-asan: setup
 	CC=clang CXX=clang++ cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZT_SANITIZE=ON $(WERROR) >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS)
+	  ctest --output-on-failure -j $(JOBS) | tee ctest.out
 
 fuzz-build: setup
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZT_SANITIZE=ON -DZT_FUZZ=ON $(WERROR) >/dev/null
