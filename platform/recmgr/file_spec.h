@@ -49,7 +49,7 @@ inline constexpr int kMaxKeys = 119;
 // 28 for the record length, 29 for a key longer than the key buffer).
 int ParseFileSpec(const uint8_t* buf, size_t len, FileSpec* spec);
 
-// Writes the specification in the Create layout.  `record_count` goes into
+// Writes the file specification in the Create layout.  `record_count` goes into
 // the file block's unused bytes (offset 6..9), as Stat answers it.
 std::string SerializeFileSpec(const FileSpec& spec, uint32_t record_count);
 

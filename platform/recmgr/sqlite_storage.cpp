@@ -508,7 +508,7 @@ int SqliteEngine_::Create(const std::string& path, const FileSpec& spec, bool re
   return kStatusOk;
 }
 
-// Reads the format mark and the specification; 30 when the database is not
+// Reads the format mark and the file specification; 30 when the database is not
 // one of ours, 2 when it cannot be read.
 int ReadMeta(sqlite3* db, FileSpec* spec) {
   sqlite3_stmt* q = nullptr;
