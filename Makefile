@@ -55,6 +55,7 @@ fuzz-ci: fuzz-build
 
 bench: setup
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
 	cmake --build $(BUILD) -j $(JOBS) --target benches
 	sh tools/run_benches.sh $(BUILD)/benchbin
 

@@ -13,6 +13,7 @@
 #include "data/record_images.h"
 #include "platform/recmgr/btrv.h"
 #include "tests/support/firm_builder.h"
+#include "util/text.h"
 #include "tests/support/program_run.h"
 #include "util/dates.h"
 
@@ -35,10 +36,10 @@ const char kSalesHst[] = "0,4000-4099/Services\n1000,4000-4099\n5000,4000-4099\n
 
 CaseSpec contract(int group, int i, zt::PackedDate date) {
   CaseSpec c;
-  c.name = "CONTRACT " + std::to_string(group) + "-" + std::to_string(i);
-  c.account = "P" + std::to_string(group * kPerGroup + i);
+  c.name = zt::strprintf("CONTRACT %d-%d", group, i);
+  c.account = zt::strprintf("P%d", group * kPerGroup + i);
   c.location = 1;
-  c.group = "GROUP " + std::to_string(group);
+  c.group = zt::strprintf("GROUP %d", group);
   c.director = "JRB";
   c.service_type = "PN";
   c.contract_date = date;

@@ -70,7 +70,7 @@ class ContractScan : public ::testing::Test {
                     bool in_period) {
     CaseSpec c;
     c.name = name;
-    c.account = "P" + std::to_string(++accounts_);
+    c.account = strprintf("P%d", ++accounts_);
     c.location = location;
     c.group = group;
     c.contract_date = date;
@@ -159,7 +159,7 @@ TEST_F(ContractScan, AllLocationsEndAtTheEndOfTheFile) {
 TEST_F(ContractScan, ReadsOnlyThePeriodOfALargeFile) {
   constexpr int kGroups = 10, kPerGroup = 1000, kInside = 10;
   for (int g = 0; g < kGroups; ++g) {
-    const std::string group = "GROUP" + std::to_string(g);
+    const std::string group = strprintf("GROUP%d", g);
     for (int i = 0; i < kPerGroup; ++i) {
       // Days from 1 January 1990 on; the period is 10 days in 1992.
       const int outside_before = (kPerGroup - kInside) / 2;
@@ -174,7 +174,7 @@ TEST_F(ContractScan, ReadsOnlyThePeriodOfALargeFile) {
         day = 2000 + i;
       }
       const PackedDate date = date_of_day(day_number(pdate(1990, 1, 1)) + day);
-      firm_.add_case(contract("C" + std::to_string(g * kPerGroup + i), 1, group, date, inside));
+      firm_.add_case(contract(strprintf("C%d", g * kPerGroup + i), 1, group, date, inside));
     }
   }
   const PackedDate first = date_of_day(day_number(pdate(1990, 1, 1)) + 1000);

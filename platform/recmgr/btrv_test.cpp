@@ -109,7 +109,7 @@ std::string KeyDate(Date d) {
 }
 
 std::string NumberedRec(int i) {
-  char name[11];
+  char name[16];
   std::snprintf(name, sizeof name, "R%07d", i);
   return Rec(name, static_cast<int16_t>(i % 5), {static_cast<uint8_t>(1 + i % 28), 1, 2000}, "g", kNoDate,
              static_cast<uint32_t>(i));
