@@ -67,7 +67,7 @@ class TerminalTest : public ::testing::Test {
     if (!dir_.empty()) system(("rm -rf '" + dir_ + "'").c_str());
   }
 
-  std::string tmux() const { return "tmux -L '" + socket_ + "'"; }
+  std::string tmux() const { return "tmux -u -L '" + socket_ + "'"; }
   std::string pane() { return run_output(tmux() + " capture-pane -p -t t"); }
   void send(const std::string& literal, const std::string& keys = "") {
     if (!literal.empty()) {

@@ -1,5 +1,7 @@
 #include "platform/terminal/terminal_backend.h"
 
+#include <langinfo.h>
+
 #ifndef _XOPEN_SOURCE_EXTENDED
 #define _XOPEN_SOURCE_EXTENDED 1
 #endif
@@ -11,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "console/keyboard.h"
 #include "platform/terminal/cp437.h"
@@ -228,6 +231,9 @@ std::unique_ptr<ConsoleBackend> open_terminal_backend(std::string* error) {
     return nullptr;
   }
   std::setlocale(LC_ALL, "");
+  // The frame, shadow and field dots are drawn as Unicode characters; under
+  // a locale without UTF-8 (LANG unset) they would not appear at all.
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
   set_escdelay(kEscapeDelayMs);
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) {
