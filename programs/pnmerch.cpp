@@ -1,10 +1,9 @@
-// pnmerch: the preneed merchandise summary report.
+// pnmerch: the preneed merchandise summary report.  The profile binds the program's
+// framework style; the engine runs the report.
 #include "console/console.h"
 #include "engine/run.h"
 #include "preneed/pnmerch_body.h"
-#include "util/program_style.h"
 
 int main(int argc, char** argv) {
-  zt::set_program_style(zt::kStylePnmerch);
   zt::program_exit(zt::run_summary_report(zt::pnmerch_report_profile(), argc, argv));
 }

@@ -1,13 +1,9 @@
-// srvincome: entry point; binds its profile and runs the summary report.
+// srvincome: the at-need service income summary report.  The profile binds the program's
+// framework style; the engine runs the report.
 #include "atneed/cash_service_body.h"
 #include "console/console.h"
-#include "engine/profile.h"
 #include "engine/run.h"
-#include "util/program_style.h"
 
 int main(int argc, char** argv) {
-  const zt::ReportProfile& profile = zt::srvincome_report_profile();
-  zt::set_program_style(*profile.style);
-  zt::bind_profile(profile);
-  zt::program_exit(zt::run_summary_report(profile, argc, argv));
+  zt::program_exit(zt::run_summary_report(zt::srvincome_report_profile(), argc, argv));
 }
