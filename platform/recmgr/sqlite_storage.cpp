@@ -117,6 +117,7 @@ class SqliteFile : public StoredFile {
   long long batch_started_ = 0;
   sqlite3_stmt *insert_rec_ = nullptr, *update_rec_ = nullptr, *delete_rec_ = nullptr;
   sqlite3_stmt *read_ = nullptr, *count_ = nullptr;
+  std::string read_record_;  // the record Read returned last
 
   // The scan in progress: the statement last stepped and the entry it
   // returned last.
@@ -235,12 +236,19 @@ int SqliteFile::Read(uint32_t position, FoundEntry* found) {
   if (st != kStatusOk) return st;
   sqlite3_bind_int64(read_, 1, position);
   int rc = sqlite3_step(read_);
-  if (rc == SQLITE_DONE) return kStatusInvalidRecordAddress;
-  if (rc != SQLITE_ROW) return StatusOf(rc);
+  if (rc != SQLITE_ROW) {
+    sqlite3_reset(read_);
+    return rc == SQLITE_DONE ? kStatusInvalidRecordAddress : StatusOf(rc);
+  }
+  // The record is copied out and the statement reset at once: a statement
+  // left on its row would hold this connection's read snapshot open, and
+  // every later call would miss what other writers commit.
+  const void* d = sqlite3_column_blob(read_, 0);
+  read_record_.assign(d ? static_cast<const char*>(d) : "", sqlite3_column_bytes(read_, 0));
+  sqlite3_reset(read_);
   found->position = position;
   found->ordered_key = {};
-  const void* d = sqlite3_column_blob(read_, 0);
-  found->record = std::string_view(static_cast<const char*>(d), sqlite3_column_bytes(read_, 0));
+  found->record = read_record_;
   return kStatusOk;
 }
 
