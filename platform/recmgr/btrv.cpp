@@ -263,9 +263,12 @@ int OpGet(Handle& h, int op, bool key_only, void* data_buf, uint16_t* data_len, 
     }
   }
   if (st != kStatusOk) return st;
-  if (!WellFormed(h, e.record)) return kStatusIoError;
+  // A record that cannot be handed over (22) does not become current, so
+  // that the call repeated with a larger buffer returns that same record.
+  st = Deliver(h, key_num, e, key_only, data_buf, data_len, key_buf);
+  if (st != kStatusOk) return st;
   MakeCurrent(h, key_num, e.position, std::string(e.ordered_key));
-  return Deliver(h, key_num, e, key_only, data_buf, data_len, key_buf);
+  return kStatusOk;
 }
 
 int OpStep(Handle& h, int op, void* data_buf, uint16_t* data_len) {
@@ -278,8 +281,10 @@ int OpStep(Handle& h, int op, void* data_buf, uint16_t* data_len) {
     st = h.file->Seek(kPhysicalOrder, SeekMode::kAfterEntry, {}, h.current_pos, &e);
   }
   if (st != kStatusOk) return st;
+  st = Deliver(h, kPhysicalOrder, e, false, data_buf, data_len, nullptr);
+  if (st != kStatusOk) return st;
   MakeCurrent(h, kPhysicalOrder, e.position, {});
-  return Deliver(h, kPhysicalOrder, e, false, data_buf, data_len, nullptr);
+  return kStatusOk;
 }
 
 int OpGetPosition(Handle& h, void* data_buf, uint16_t* data_len) {
