@@ -41,6 +41,19 @@ void RetireFd(unsigned long long dev, unsigned long long ino, int fd) {
   it->second.idle_fds.push_back(fd);
 }
 
+// An idle descriptor of the file at `path` to use again, or -1.  Taking
+// one keeps the descriptors of a file that stays open elsewhere in this
+// process from piling up while it is opened and closed again and again.
+int TakeIdleFd(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return -1;
+  auto it = Inodes().find({static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)});
+  if (it == Inodes().end() || it->second.idle_fds.empty()) return -1;
+  int fd = it->second.idle_fds.back();
+  it->second.idle_fds.pop_back();
+  return fd;
+}
+
 long long NowMs() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -51,7 +64,8 @@ long long NowMs() {
 
 int FileLock::Acquire(const std::string& path, bool exclusive, int wait_ms) {
   Release();
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = TakeIdleFd(path);
+  if (fd < 0) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? kStatusFileNotFound : kStatusIoError;
   struct stat st;
   if (fstat(fd, &st) != 0) {
