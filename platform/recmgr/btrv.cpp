@@ -414,10 +414,14 @@ int BTRV(int op, void* pos_blk, void* data_buf, uint16_t* data_len, void* key_bu
   if (h == nullptr) return kStatusFileNotOpen;
 
   switch (op) {
-    case kOpClose:
+    case kOpClose: {
+      // The file is closed even when its last inserts cannot be kept; the
+      // caller learns of that loss from the status.
+      int st = h->file->Finish();
       m.slots[slot].reset();
       std::memset(pos_blk, 0, kPosBlockSize);
-      return kStatusOk;
+      return st;
+    }
     case kOpInsert: return OpInsert(*h, data_buf, data_len, key_buf, key_num);
     case kOpUpdate: return OpUpdate(*h, data_buf, data_len, key_buf, key_num);
     case kOpDelete: return OpDelete(*h);

@@ -91,6 +91,7 @@ class SqliteFile : public StoredFile {
              const OrderedKeys& keys) override;
   int Delete(uint32_t position, const OrderedKeys& old_keys) override;
   int Count(uint32_t* records) override;
+  int Finish() override { return FlushBatch(); }
 
  private:
   int Prepare(sqlite3_stmt** slot, const std::string& sql);

@@ -71,6 +71,9 @@ class StoredFile {
                      const OrderedKeys& keys) = 0;
   virtual int Delete(uint32_t position, const OrderedKeys& old_keys) = 0;
   virtual int Count(uint32_t* records) = 0;
+  // Commits what is still pending (a batch of inserts) before the file is
+  // let go; answers the status of that commit.
+  virtual int Finish() = 0;
 };
 
 class StorageEngine {
