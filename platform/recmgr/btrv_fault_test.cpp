@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -408,6 +409,318 @@ TEST(FaultFiles, KeyOrdersAtTheExtremes) {
       ASSERT_EQ(b.get(kOpGetEqual, 1, k), 0) << i;
       EXPECT_EQ(b.data[0], static_cast<char>('a' + i * 2)) << i;
     }
+    ASSERT_EQ(b.close(), 0);
+  }
+}
+
+
+int Exec(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open(path.c_str(), &db);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return rc;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Walks every key and steps through every record; true when each call
+// answers 0, 9 or 2 (never anything else, never a crash).
+bool SurvivesEveryRead(Block& b, int keys, int* io_errors) {
+  for (int key = -1; key < keys; ++key) {
+    int st = key < 0 ? b.call(kOpStepFirst, 0) : b.get(kOpGetFirst, key);
+    while (st == 0) st = key < 0 ? b.call(kOpStepNext, 0) : b.get(kOpGetNext, key);
+    if (st == kStatusIoError) ++*io_errors;
+    if (st != kStatusEndOfFile && st != kStatusIoError) return false;
+  }
+  return true;
+}
+
+// Files that are not, or no longer, sound data files: Open answers a
+// status, or later calls answer 2; nothing crashes.
+TEST(FaultFiles, DamagedAndForeignFiles) {
+  std::string dir = MakeTempDir();
+  std::string good = dir + "/good";
+  ASSERT_EQ(CreateFile(good, SmallSpec()), 0);
+  {
+    Block b;
+    ASSERT_EQ(b.open(good), 0);
+    for (int i = 0; i < 400; ++i) ASSERT_EQ(b.insert(Rec("N" + std::to_string(i), 'a' + i % 3)), 0);
+    ASSERT_EQ(b.close(), 0);
+  }
+  ASSERT_EQ(Exec(good, "PRAGMA wal_checkpoint(TRUNCATE)"), SQLITE_OK);
+  std::string pristine = ReadAll(good);
+  ASSERT_GT(pristine.size(), 3 * 4096u);
+  struct Case {
+    const char* what;
+    size_t keep;      // bytes of the pristine file kept (0: all)
+    const char* sql;  // then applied to it
+    std::vector<int> open_status;  // acceptable answers of Open
+  } cases[] = {
+      {"empty file", 1, nullptr, {kStatusNotRecordManagerFile}},
+      {"header only", 100, nullptr, {kStatusIoError, kStatusNotRecordManagerFile}},
+      {"cut in the second page", 4096 + 1000, nullptr, {0, kStatusIoError}},
+      {"cut in the middle", pristine.size() / 2 + 7, nullptr, {0, kStatusIoError}},
+      {"format mark changed", 0, "UPDATE zt_meta SET value = 'other' WHERE name = 'format'",
+       {kStatusNotRecordManagerFile}},
+      {"specification gone", 0, "DELETE FROM zt_meta WHERE name = 'spec'", {kStatusIoError}},
+      {"specification garbled", 0, "UPDATE zt_meta SET value = x'0100' WHERE name = 'spec'", {kStatusIoError}},
+      {"specification outside the record", 0,
+       "UPDATE zt_meta SET value = x'0200001001000000000000000000000001000800020000000000000000000000' "
+       "WHERE name = 'spec'",
+       {kStatusIoError}},
+      {"metadata table gone", 0, "DROP TABLE zt_meta", {kStatusNotRecordManagerFile}},
+      {"key table gone", 0, "DROP TABLE key_1", {0}},
+      {"records cut short", 0, "UPDATE records SET data = substr(data, 1, 3) WHERE id % 7 = 0", {0}},
+      {"records made text", 0, "UPDATE records SET data = 'x' WHERE id % 5 = 0", {0}},
+      {"key rows without records", 0, "DELETE FROM records WHERE id % 3 = 0", {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = dir + "/bad";
+    for (const char* suffix : {"", "-wal", "-shm"}) unlink((path + suffix).c_str());
+    std::string bytes = c.keep ? pristine.substr(0, c.keep == 1 ? 0 : c.keep) : pristine;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    if (c.sql) {
+      ASSERT_EQ(Exec(path, c.sql), SQLITE_OK);
+    }
+    Block b;
+    int st = b.open(path);
+    EXPECT_NE(std::find(c.open_status.begin(), c.open_status.end(), st), c.open_status.end()) << st;
+    if (st != 0) continue;
+    int io_errors = 0;
+    EXPECT_TRUE(SurvivesEveryRead(b, 2, &io_errors));
+    // Writes either work or answer a status; the file stays closable.
+    int ins = b.insert(Rec("NEW"));
+    EXPECT_TRUE(ins == 0 || ins == kStatusIoError) << ins;
+    if (b.get(kOpGetFirst, 0) == 0) {
+      int del = b.call(kOpDelete, 0);
+      EXPECT_TRUE(del == 0 || del == kStatusIoError) << del;
+    }
+    EXPECT_EQ(b.close(), 0);
+  }
+}
+
+TEST_F(FaultTest, CloseTwiceAndCopiedBlocks) {
+  // A copy of the block is the same open file with the same position.
+  Block copy = f_;
+  ASSERT_EQ(f_.equal("D"), 0);
+  copy.pos = f_.pos;
+  EXPECT_EQ(copy.step(kOpGetNext), "F");
+  EXPECT_EQ(f_.step(kOpGetNext), "H");
+  ASSERT_EQ(f_.close(), 0);
+  EXPECT_EQ(f_.close(), kStatusFileNotOpen);
+  EXPECT_EQ(copy.close(), kStatusFileNotOpen);
+  EXPECT_EQ(copy.get(kOpGetFirst, 0), kStatusFileNotOpen);
+  // A block garbled by the caller refers to nothing.
+  ASSERT_EQ(f_.open(path_), 0);
+  Block garbled = f_;
+  for (size_t i = 0; i < 16; i += 3) garbled.pos[i] ^= 0x5A;
+  EXPECT_EQ(garbled.get(kOpGetFirst, 0), kStatusFileNotOpen);
+  EXPECT_EQ(f_.step(kOpGetFirst), "B");
+}
+
+int OpenDescriptors() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (readdir(d)) ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+// Opening and closing a file many times, also while another block keeps
+// it open, leaves no descriptors behind.
+TEST_F(FaultTest, OpenCloseCyclesLeakNoDescriptors) {
+  Block g;
+  ASSERT_EQ(g.open(path_), 0);
+  ASSERT_EQ(g.close(), 0);
+  int before = OpenDescriptors();
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_EQ(g.open(path_, i % 2 ? kModeReadOnly : kModeNormal), 0) << i;
+    ASSERT_EQ(g.get(kOpGetFirst, 0), 0);
+    ASSERT_EQ(g.close(), 0);
+  }
+  EXPECT_LE(OpenDescriptors(), before + 2);
+  ASSERT_EQ(f_.close(), 0);
+  ASSERT_EQ(f_.open(path_), 0);
+  EXPECT_LE(OpenDescriptors(), before + 2);
+}
+
+// ---------------------------------------------------------------------------
+// Other processes.
+
+template <typename F>
+pid_t Spawn(F body) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  return pid;
+}
+
+int Wait(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Every record once in every key, each key entry matching its record.
+void ExpectConsistent(Block& b, size_t records) {
+  for (int key = 0; key < 2; ++key) {
+    SCOPED_TRACE(key);
+    size_t n = 0;
+    for (int st = b.get(kOpGetFirst, key); st == 0; st = b.get(kOpGetNext, key), ++n) {
+      std::string rec = b.data;
+      std::string k(b.key.data(), key == 0 ? 8 : 1);
+      ASSERT_EQ(k, key == 0 ? rec.substr(0, 8) : rec.substr(8, 1));
+    }
+    EXPECT_EQ(n, records);
+  }
+}
+
+// A writer killed in the middle of its updates leaves every record whole,
+// once in every key.
+TEST_F(FaultTest, WriterKilledDuringUpdates) {
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(f_.insert(Rec("U" + std::to_string(i), 'a')), 0);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t writer = Spawn([&] {
+    close(fds[0]);
+    Block w;
+    if (w.open(path_) != 0) return 1;
+    for (int round = 0;; ++round) {
+      for (int st = w.get(kOpGetFirst, 1); st == 0; st = w.get(kOpGetNext, 1)) {
+        std::string r = w.data;
+        r[8] = static_cast<char>('a' + (r[8] - 'a' + 1) % 20);  // moves it in key 1
+        r[9] = static_cast<char>('0' + round % 10);
+        if (w.update(r) != 0) return 2;
+      }
+      if (write(fds[1], &round, sizeof round) != sizeof round) return 3;
+    }
+  });
+  close(fds[1]);
+  int round = 0;
+  while (round < 3 && read(fds[0], &round, sizeof round) == sizeof round) {
+  }
+  usleep(3000);
+  kill(writer, SIGKILL);
+  close(fds[0]);
+  EXPECT_EQ(Wait(writer), -1);
+  Block b;
+  ASSERT_EQ(b.open(path_), 0);
+  ExpectConsistent(b, 55);
+  ASSERT_EQ(b.close(), 0);
+}
+
+// A long batch of accelerated inserts: a reader is never held up, sees no
+// record twice, and after the writer is killed finds the committed
+// records whole and in order, the uncommitted ones not at all.
+TEST_F(FaultTest, AcceleratedBatchWithAReaderAndAKill) {
+  std::string sort = dir_ + "/sort";
+  ASSERT_EQ(CreateFile(sort, SmallSpec()), 0);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t writer = Spawn([&] {
+    close(fds[0]);
+    Block w;
+    if (w.open(sort, kModeAccelerated) != 0) return 1;
+    char name[16];
+    for (int i = 0;; ++i) {
+      std::snprintf(name, sizeof name, "%08d", i);
+      if (w.insert(Rec(name, 'a' + i % 7)) != 0) return 2;
+      if (i == 100 && write(fds[1], &i, sizeof i) != sizeof i) return 3;
+    }
+  });
+  close(fds[1]);
+  int started = 0;
+  ASSERT_EQ(read(fds[0], &started, sizeof started), static_cast<ssize_t>(sizeof started));
+  close(fds[0]);
+  Block r;
+  ASSERT_EQ(r.open(sort, kModeReadOnly), 0);
+  auto t0 = std::chrono::steady_clock::now();
+  for (int round = 0; round < 5; ++round) {
+    std::string last;
+    for (int st = r.get(kOpGetFirst, 0); st == 0; st = r.get(kOpGetNext, 0)) {
+      ASSERT_GT(r.data.substr(0, 8), last);
+      last = r.data.substr(0, 8);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+  }
+  usleep(1200 * 1000);  // past the batch time bound: something is committed
+  kill(writer, SIGKILL);
+  EXPECT_EQ(Wait(writer), -1);
+  ASSERT_EQ(r.close(), 0);
+  Block b;
+  ASSERT_EQ(b.open(sort), 0);
+  size_t n = 0;
+  char name[16];
+  for (int st = b.get(kOpGetFirst, 0); st == 0; st = b.get(kOpGetNext, 0), ++n) {
+    std::snprintf(name, sizeof name, "%08zu", n);
+    ASSERT_EQ(b.data, Rec(name, static_cast<char>('a' + n % 7)));
+  }
+  EXPECT_GT(n, 100u);
+  ExpectConsistent(b, n);
+  ASSERT_EQ(b.insert(Rec("ZZZZZZZZ")), 0);
+  ASSERT_EQ(b.close(), 0);
+}
+
+// The disk fills up (a file size limit in a child process): a refused
+// write answers a status, what was acknowledged stays, and a Close that
+// cannot commit the last inserts does not answer success.
+TEST_F(FaultTest, WritesFailingForLackOfSpace) {
+  struct Case {
+    int mode;
+    int inserts;  // attempted
+    rlim_t limit;
+  } cases[] = {{kModeNormal, 100000, 256 * 1024}, {kModeAccelerated, 3000, 64 * 1024}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    std::string path = dir_ + "/full" + std::to_string(-c.mode);
+    ASSERT_EQ(CreateFile(path, SmallSpec()), 0);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t writer = Spawn([&] {
+      close(fds[0]);
+      signal(SIGXFSZ, SIG_IGN);
+      Block w;
+      if (w.open(path, c.mode) != 0) return 1;
+      rlimit lim{c.limit, c.limit};
+      if (setrlimit(RLIMIT_FSIZE, &lim) != 0) return 2;
+      char name[16];
+      int st = 0, acknowledged = 0;
+      for (int i = 0; i < c.inserts && st == 0; ++i) {
+        std::snprintf(name, sizeof name, "%08d", i);
+        st = w.insert(Rec(name));
+        if (st == 0) ++acknowledged;
+      }
+      if (st != 0 && st != kStatusIoError) return 5;
+      // Close answers whether the last inserts were kept.
+      int answers[2] = {acknowledged, w.close()};
+      if (answers[1] != 0 && answers[1] != kStatusIoError) return 6;
+      return write(fds[1], answers, sizeof answers) == sizeof answers ? 0 : 3;
+    });
+    close(fds[1]);
+    int answers[2] = {-1, -1};
+    ssize_t got = read(fds[0], answers, sizeof answers);
+    int code = Wait(writer);
+    ASSERT_EQ(code, 0);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof answers));
+    close(fds[0]);
+    Block b;
+    ASSERT_EQ(b.open(path), 0);
+    size_t n = 0;
+    char name[16];
+    for (int st = b.get(kOpGetFirst, 0); st == 0; st = b.get(kOpGetNext, 0), ++n) {
+      std::snprintf(name, sizeof name, "%08zu", n);
+      ASSERT_EQ(b.data, Rec(name));
+    }
+    if (c.mode == kModeNormal || answers[1] == 0) {
+      EXPECT_EQ(static_cast<int>(n), answers[0]);
+    }
+    ExpectConsistent(b, n);
+    ASSERT_EQ(b.insert(Rec("ZZZZZZZZ")), 0);
     ASSERT_EQ(b.close(), 0);
   }
 }
