@@ -343,28 +343,27 @@ int OpInsert(Handle& h, const void* data_buf, const uint16_t* data_len, void* ke
   return kStatusOk;
 }
 
-// The ordered keys of the current record as it is stored now.
-int CurrentKeys(Handle& h, OrderedKeys* keys) {
-  if (!h.has_current || h.current_deleted) return kStatusInvalidPositioning;
-  FoundEntry cur;
-  int st = h.file->Read(h.current_pos, &cur);
-  if (st == kStatusInvalidRecordAddress) return kStatusInvalidPositioning;
-  if (st != kStatusOk) return st;
-  if (!WellFormed(h, cur.record)) return kStatusIoError;
-  *keys = OrderedKeysOf(h.file->spec(), reinterpret_cast<const uint8_t*>(cur.record.data()));
-  return kStatusOk;
+// Computes the ordered keys of a record as stored, for the engine to call
+// inside its write.
+KeysOfRecord StoredKeysOf(const Handle& h) {
+  return [&h](std::string_view record, OrderedKeys* keys) {
+    if (!WellFormed(h, record)) return false;
+    *keys = OrderedKeysOf(h.file->spec(), reinterpret_cast<const uint8_t*>(record.data()));
+    return true;
+  };
 }
+
+// A current record that another opener removed meanwhile is no position.
+int WriteStatus(int st) { return st == kStatusInvalidRecordAddress ? kStatusInvalidPositioning : st; }
 
 int OpUpdate(Handle& h, const void* data_buf, const uint16_t* data_len, void* key_buf, int key_num) {
   if (h.read_only) return kStatusAccessDenied;
   std::string_view record;
   int st = RecordOf(h, data_buf, data_len, &record);
   if (st != kStatusOk) return st;
-  OrderedKeys old_keys;
-  st = CurrentKeys(h, &old_keys);
-  if (st != kStatusOk) return st;
+  if (!h.has_current || h.current_deleted) return kStatusInvalidPositioning;
   OrderedKeys keys = OrderedKeysOf(h.file->spec(), reinterpret_cast<const uint8_t*>(record.data()));
-  st = h.file->Update(h.current_pos, old_keys, record, keys);
+  st = WriteStatus(h.file->Update(h.current_pos, StoredKeysOf(h), record, keys));
   if (st != kStatusOk) return st;
   if (h.current_key != kPhysicalOrder) h.current_ordered = OrderedKeyOf(h, h.current_key, record);
   PutKey(h, key_num, record, key_buf);
@@ -373,10 +372,8 @@ int OpUpdate(Handle& h, const void* data_buf, const uint16_t* data_len, void* ke
 
 int OpDelete(Handle& h) {
   if (h.read_only) return kStatusAccessDenied;
-  OrderedKeys old_keys;
-  int st = CurrentKeys(h, &old_keys);
-  if (st != kStatusOk) return st;
-  st = h.file->Delete(h.current_pos, old_keys);
+  if (!h.has_current || h.current_deleted) return kStatusInvalidPositioning;
+  int st = WriteStatus(h.file->Delete(h.current_pos, StoredKeysOf(h)));
   if (st != kStatusOk) return st;
   h.current_deleted = true;  // Get Next / Previous go on from its place
   return kStatusOk;

@@ -87,9 +87,9 @@ class SqliteFile : public StoredFile {
            FoundEntry* found) override;
   int Read(uint32_t position, FoundEntry* found) override;
   int Insert(std::string_view record, const OrderedKeys& keys, uint32_t* position) override;
-  int Update(uint32_t position, const OrderedKeys& old_keys, std::string_view record,
+  int Update(uint32_t position, const KeysOfRecord& old_keys_of, std::string_view record,
              const OrderedKeys& keys) override;
-  int Delete(uint32_t position, const OrderedKeys& old_keys) override;
+  int Delete(uint32_t position, const KeysOfRecord& old_keys_of) override;
   int Count(uint32_t* records) override;
   int Finish() override { return FlushBatch(); }
 
@@ -103,6 +103,7 @@ class SqliteFile : public StoredFile {
   void Rollback();
   int FlushBatch();
   int CheckUnique(const OrderedKeys& keys);
+  int StoredKeys(uint32_t position, const KeysOfRecord& keys_of, OrderedKeys* keys);
   int WriteKeys(uint32_t position, const OrderedKeys& old_keys, const OrderedKeys& keys);
   bool Unique(int key) const { return key >= 0 && !spec_.keys[key].duplicates; }
 
@@ -381,11 +382,22 @@ int SqliteFile::Insert(std::string_view record, const OrderedKeys& keys, uint32_
   return kStatusOk;
 }
 
-int SqliteFile::Update(uint32_t position, const OrderedKeys& old_keys, std::string_view record,
+// The ordered keys of the record stored at `position`, read inside the
+// write transaction.
+int SqliteFile::StoredKeys(uint32_t position, const KeysOfRecord& keys_of, OrderedKeys* keys) {
+  FoundEntry cur;
+  int st = Read(position, &cur);
+  if (st != kStatusOk) return st;
+  return keys_of(cur.record, keys) ? kStatusOk : kStatusIoError;
+}
+
+int SqliteFile::Update(uint32_t position, const KeysOfRecord& old_keys_of, std::string_view record,
                        const OrderedKeys& keys) {
   int st = Begin();
   if (st != kStatusOk) return st;
-  st = Prepare(&update_rec_, "UPDATE records SET data = ?1 WHERE id = ?2");
+  OrderedKeys old_keys;
+  st = StoredKeys(position, old_keys_of, &old_keys);
+  if (st == kStatusOk) st = Prepare(&update_rec_, "UPDATE records SET data = ?1 WHERE id = ?2");
   if (st == kStatusOk) {
     sqlite3_bind_blob(update_rec_, 1, record.data(), static_cast<int>(record.size()), SQLITE_STATIC);
     sqlite3_bind_int64(update_rec_, 2, position);
@@ -400,10 +412,12 @@ int SqliteFile::Update(uint32_t position, const OrderedKeys& old_keys, std::stri
   return st;
 }
 
-int SqliteFile::Delete(uint32_t position, const OrderedKeys& old_keys) {
+int SqliteFile::Delete(uint32_t position, const KeysOfRecord& old_keys_of) {
   int st = Begin();
   if (st != kStatusOk) return st;
-  st = Prepare(&delete_rec_, "DELETE FROM records WHERE id = ?1");
+  OrderedKeys old_keys;
+  st = StoredKeys(position, old_keys_of, &old_keys);
+  if (st == kStatusOk) st = Prepare(&delete_rec_, "DELETE FROM records WHERE id = ?1");
   if (st == kStatusOk) {
     sqlite3_bind_int64(delete_rec_, 1, position);
     int rc = sqlite3_step(delete_rec_);

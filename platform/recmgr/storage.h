@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +48,9 @@ struct FoundEntry {
 // The ordered keys of one record, one per key; nullopt keeps it out of that
 // key's index (a null key).
 using OrderedKeys = std::vector<std::optional<std::string>>;
+// Computes the ordered keys of a stored record; false when the record is
+// damaged (shorter than the record length).
+using KeysOfRecord = std::function<bool(std::string_view record, OrderedKeys* keys)>;
 
 class StoredFile {
  public:
@@ -66,10 +70,12 @@ class StoredFile {
   virtual int Read(uint32_t position, FoundEntry* found) = 0;
 
   virtual int Insert(std::string_view record, const OrderedKeys& keys, uint32_t* position) = 0;
-  // `old_keys` are the ordered keys of the record as it stands.
-  virtual int Update(uint32_t position, const OrderedKeys& old_keys, std::string_view record,
+  // `old_keys_of` gives the ordered keys of the record as it stands; it is
+  // called on the stored record inside the write, so that a change another
+  // writer made just before is the one undone in the key indexes.
+  virtual int Update(uint32_t position, const KeysOfRecord& old_keys_of, std::string_view record,
                      const OrderedKeys& keys) = 0;
-  virtual int Delete(uint32_t position, const OrderedKeys& old_keys) = 0;
+  virtual int Delete(uint32_t position, const KeysOfRecord& old_keys_of) = 0;
   virtual int Count(uint32_t* records) = 0;
   // Commits what is still pending (a batch of inserts) before the file is
   // let go; answers the status of that commit.
