@@ -614,6 +614,32 @@ TEST_F(FaultTest, WriterKilledDuringUpdates) {
   ASSERT_EQ(b.close(), 0);
 }
 
+// Two processes updating the same records at once: however their calls
+// interleave, each record stays in every key exactly once.
+TEST_F(FaultTest, ConcurrentUpdatesOfTheSameRecords) {
+  auto body = [&](int seed) {
+    return [&, seed] {
+      Block w;
+      if (w.open(path_) != 0) return 1;
+      unsigned r = static_cast<unsigned>(seed);
+      for (int i = 0; i < 400; ++i) {
+        r = r * 1103515245 + 12345;
+        const char* names[] = {"B", "D", "F"};
+        if (w.equal(names[(r >> 16) % 3]) != 0) return 2;
+        std::string rec = w.data;
+        rec[8] = static_cast<char>('a' + (r >> 20) % 26);
+        int st = w.update(rec);
+        if (st != 0 && st != kStatusRecordInUse) return 3;
+      }
+      return w.close() == 0 ? 0 : 4;
+    };
+  };
+  pid_t a = Spawn(body(1)), b = Spawn(body(2));
+  EXPECT_EQ(Wait(a), 0);
+  EXPECT_EQ(Wait(b), 0);
+  ExpectConsistent(f_, 5);
+}
+
 // A long batch of accelerated inserts: a reader is never held up, sees no
 // record twice, and after the writer is killed finds the committed
 // records whole and in order, the uncommitted ones not at all.
