@@ -448,7 +448,7 @@ TEST(FaultFiles, DamagedAndForeignFiles) {
   {
     Block b;
     ASSERT_EQ(b.open(good), 0);
-    for (int i = 0; i < 400; ++i) ASSERT_EQ(b.insert(Rec("N" + std::to_string(i), 'a' + i % 3)), 0);
+    for (int i = 0; i < 400; ++i) ASSERT_EQ(b.insert(Rec(std::string("N").append(std::to_string(i)), 'a' + i % 3)), 0);
     ASSERT_EQ(b.close(), 0);
   }
   ASSERT_EQ(Exec(good, "PRAGMA wal_checkpoint(TRUNCATE)"), SQLITE_OK);
@@ -583,7 +583,7 @@ void ExpectConsistent(Block& b, size_t records) {
 // A writer killed in the middle of its updates leaves every record whole,
 // once in every key.
 TEST_F(FaultTest, WriterKilledDuringUpdates) {
-  for (int i = 0; i < 50; ++i) ASSERT_EQ(f_.insert(Rec("U" + std::to_string(i), 'a')), 0);
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(f_.insert(Rec(std::string("U").append(std::to_string(i)), 'a')), 0);
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   pid_t writer = Spawn([&] {
