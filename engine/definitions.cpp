@@ -56,6 +56,16 @@ bool read_line(std::FILE* f, LineRead* out) {
   return true;
 }
 
+// True, after the message, when reading the file failed rather than
+// reaching its end (a directory, a device or disk fault): what was read
+// cannot be trusted to be the whole file.
+bool unreadable(std::FILE* f, const char* name) {
+  if (!std::ferror(f)) return false;
+  int err = errno;
+  show_error(strprintf("Can't open %s, error %d", name, err));
+  return true;
+}
+
 bool is_comment(const LineRead& line) { return !line.text.empty() && line.text[0] == ';'; }
 
 // Decimal integer after optional leading blanks, up to the first non-digit;
@@ -171,12 +181,14 @@ int load_columns(int count, const char* name) {
     if (!add_column_items(line.text, lines)) error = true;
     ++lines;
   }
+  if (!error && unreadable(f, name)) error = true;
   std::fclose(f);
-  if (!error && lines < count) {
+  if (error) return 1;
+  if (lines < count) {
     show_error(strprintf("Invalid %s format: not enough lines.", name));
     return 1;
   }
-  return error ? 1 : 0;
+  return 0;
 }
 
 int load_histograms(const char* name) {
@@ -213,6 +225,7 @@ int load_histograms(const char* name) {
     append_hist(n);
     ++lines;
   }
+  if (!error && unreadable(f, name)) error = true;
   std::fclose(f);
   return error ? 1 : 0;
 }
