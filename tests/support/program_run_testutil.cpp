@@ -245,8 +245,10 @@ RunResult ProgramRun::run() const {
   }
   std::string* outs[] = {&result.printer, &result.printer2, &result.printer3};
   for (int i = 0; i < 3; ++i) {
+    // Only a plain file is read back: a device such as /dev/full never ends.
     std::string f = port_file(env, ports[i]);
-    if (!f.empty()) *outs[i] = read_file(f);
+    struct stat st;
+    if (!f.empty() && ::stat(f.c_str(), &st) == 0 && S_ISREG(st.st_mode)) *outs[i] = read_file(f);
   }
   result.stdout_text = read_file(out_path);
   result.stderr_text = read_file(err_path);
