@@ -202,6 +202,12 @@ void run_situation(const Program& p, const Situation& s) {
     if (name == s.changed_file) continue;
     EXPECT_TRUE(after.count(name) && after[name] == bytes) << name << " changed";
   }
+  // A run that ended normally leaves no sort file behind.
+  if (r.exit_status == 0) {
+    struct stat st;
+    for (const char* sort : {"arsort.tmp", "fdsort.tmp"})
+      EXPECT_NE(::stat(firm.path(sort).c_str(), &st), 0) << sort << " left behind";
+  }
   if (s.check) s.check(firm, r);
 }
 
@@ -237,7 +243,21 @@ std::vector<Situation> setup_situations() {
     s.damage = [no](FirmBuilder& firm, Firm&, const Program&) { set_printer_no(firm, no); };
     v.push_back(s);
   }
+  // Names, set-up strings, port and kinds filled to their width, margins -1.
+  s = row("printer records without zero bytes", kAll, 0, "");
+  s.damage = [](FirmBuilder& firm, Firm&, const Program&) {
+    write_file(firm.path("zt.prn"), std::string(printer_def::kLength, '\xFF'));
+    std::string ws = read_file(firm.path("info.000"));
+    ws.replace(workstation::printer_list.entry(0) + 2, workstation::printer_list.stride - 2,
+               workstation::printer_list.stride - 2, '\xFF');
+    write_file(firm.path("info.000"), ws);
+  };
+  s.check = [](const FirmBuilder&, const RunResult& r) {
+    EXPECT_EQ(r.printer.substr(0, 64), std::string(64, '\xFF')) << r.describe();
+  };
+  v.push_back(s);
   s = row("workstation file missing", kAll, 1, "Error opening @/info.000 - 2");
+  s.check = nullptr;
   s.damage = [](FirmBuilder& firm, Firm&, const Program&) { std::remove(firm.path("info.000").c_str()); };
   s.no_print = true;
   v.push_back(s);
