@@ -99,7 +99,7 @@ bool add_outside_contracts(const std::string& path) {
     }
   }
   len = 0;
-  zt::BTRV(zt::kOpClose, pos, dummy, &len, key, 0);
+  if (zt::BTRV(zt::kOpClose, pos, dummy, &len, key, 0) != 0) ok = false;  // commits the last batch
   return ok;
 }
 

@@ -85,7 +85,7 @@ const std::vector<std::vector<Seg>>& KeySegments() {
       {{31, 9}, {1, 30}}, {{150, 4}},                               {{154, 3}}, {{157, 25}}};
   return keys;
 }
-bool Unique(size_t k) { return k == 0 || k == 9; }
+bool is_unique(size_t k) { return k == 0 || k == 9; }
 
 std::string RawKey(const std::string& rec, size_t k) {
   std::string key;
@@ -112,7 +112,7 @@ struct Raw {
     std::string sql = "CREATE TABLE records (id INTEGER PRIMARY KEY, data BLOB NOT NULL);";
     for (size_t k = 0; k < KeySegments().size(); ++k) {
       std::string t = "key_" + std::to_string(k);
-      sql += Unique(k) ? "CREATE TABLE " + t + " (k BLOB NOT NULL PRIMARY KEY, id INTEGER NOT NULL) WITHOUT ROWID;"
+      sql += is_unique(k) ? "CREATE TABLE " + t + " (k BLOB NOT NULL PRIMARY KEY, id INTEGER NOT NULL) WITHOUT ROWID;"
                        : "CREATE TABLE " + t +
                              " (k BLOB NOT NULL, id INTEGER NOT NULL, PRIMARY KEY (k, id)) WITHOUT ROWID;";
     }
@@ -138,7 +138,7 @@ struct Raw {
     Check(sqlite3_step(s), what);
     sqlite3_reset(s);
   }
-  void Insert(const std::string& rec, bool own_transaction) {
+  void insert(const std::string& rec, bool own_transaction) {
     if (own_transaction) Run(begin, "begin");
     sqlite3_bind_blob(ins_rec, 1, rec.data(), static_cast<int>(rec.size()), SQLITE_STATIC);
     Run(ins_rec, "insert");
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
   int n = argc > 1 ? std::atoi(argv[1]) : 200000;
   if (n < 100) n = 100;
   int lookups = n / 2;
-  std::string dir = MakeTempDir();
+  std::string dir = make_scratch_dir();
   std::vector<std::string> recs = MakeRecords(n);
   std::vector<Figure> figures;
 
@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
   // the same through plain SQLite.
   int durable = n / 10;
   std::string path = dir + "/zt1";
-  if (CreateFile(path, CaseHeaderFileSpec()) != 0) {
+  if (create_file(path, case_header_file_spec()) != 0) {
     std::fprintf(stderr, "create failed\n");
     return 1;
   }
@@ -196,11 +196,11 @@ int main(int argc, char** argv) {
   auto t0 = Clock::now();
   insert_range(0, durable);
   double ours_insert = durable / Seconds(t0);
-  BTRV(kOpClose, pos, nullptr, nullptr, nullptr, 0);
+  (void)BTRV(kOpClose, pos, nullptr, nullptr, nullptr, 0);
   if (BTRV(kOpOpen, pos, nullptr, nullptr, p.data(), kModeAccelerated) != 0) return 1;
   t0 = Clock::now();
   insert_range(durable, n);
-  BTRV(kOpClose, pos, nullptr, nullptr, nullptr, 0);  // commits the last batch
+  if (BTRV(kOpClose, pos, nullptr, nullptr, nullptr, 0) != 0) return 1;  // commits the last batch
   double ours_batch = (n - durable) / Seconds(t0);
   if (BTRV(kOpOpen, pos, nullptr, nullptr, p.data(), kModeReadOnly) != 0) return 1;
 
@@ -208,11 +208,11 @@ int main(int argc, char** argv) {
   {
     Raw raw(dir + "/raw");
     t0 = Clock::now();
-    for (int i = 0; i < durable; ++i) raw.Insert(recs[i], true);
+    for (int i = 0; i < durable; ++i) raw.insert(recs[i], true);
     raw_insert = durable / Seconds(t0);
     t0 = Clock::now();
     Raw::Run(raw.begin, "begin");
-    for (int i = durable; i < n; ++i) raw.Insert(recs[i], false);
+    for (int i = durable; i < n; ++i) raw.insert(recs[i], false);
     Raw::Run(raw.commit, "commit");
     raw_batch = (n - durable) / Seconds(t0);
   }
@@ -280,7 +280,7 @@ int main(int argc, char** argv) {
   sqlite3_finalize(eq);
   sqlite3_close(db);
   figures.push_back({"equal key 0", ours_equal, raw_equal});
-  BTRV(kOpClose, pos, nullptr, nullptr, nullptr, 0);
+  (void)BTRV(kOpClose, pos, nullptr, nullptr, nullptr, 0);
 
   std::printf("record manager, %d case header records of %d bytes, 13 keys\n", n, kRecLen);
   std::printf("%-14s %14s %14s %8s\n", "", "ours rec/s", "sqlite rec/s", "ratio");

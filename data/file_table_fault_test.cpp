@@ -30,8 +30,8 @@ struct SmallEntry {
 
 TEST(FileLayerFaults, RecordLongerThanTheEntrysBuffer) {
   set_program_style(kStylePnsales);
-  std::string path = MakeTempDir() + "/var";
-  ASSERT_EQ(CreateFile(path, BuildFileSpec(16, {{{1, 8}}}, 1)), 0);
+  std::string path = make_scratch_dir() + "/var";
+  ASSERT_EQ(create_file(path, build_file_spec(16, {{{1, 8}}}, 1)), 0);
   SmallEntry big(path, 64);
   ASSERT_EQ(bt_open(&big.e, 0), 0);
   std::memset(big.buf.get(), 'L', 64);

@@ -61,7 +61,7 @@ pid_t hold_exclusively(const std::string& path, int hold_ms) {
     char answer = status == 0 ? 'y' : 'n';
     if (write(ready[1], &answer, 1) != 1) _exit(1);
     usleep(static_cast<useconds_t>(hold_ms) * 1000);
-    BTRV(kOpClose, pos, owner, &len, key, 0);
+    (void)BTRV(kOpClose, pos, owner, &len, key, 0);
     _exit(0);
   }
   close(ready[1]);

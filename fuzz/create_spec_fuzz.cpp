@@ -41,14 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> rec(4096, 0x41);
   uint8_t keybuf[zt::kKeyBufferSize] = {};
   len = static_cast<uint16_t>(rec.size());
-  zt::BTRV(zt::kOpInsert, pos, rec.data(), &len, keybuf, 0);
+  (void)zt::BTRV(zt::kOpInsert, pos, rec.data(), &len, keybuf, 0);
   len = static_cast<uint16_t>(rec.size());
-  zt::BTRV(zt::kOpGetFirst, pos, rec.data(), &len, keybuf, 0);
+  (void)zt::BTRV(zt::kOpGetFirst, pos, rec.data(), &len, keybuf, 0);
   std::vector<uint8_t> stat(4096);
   len = static_cast<uint16_t>(stat.size());
-  zt::BTRV(zt::kOpStat, pos, stat.data(), &len, keybuf, 0);
+  (void)zt::BTRV(zt::kOpStat, pos, stat.data(), &len, keybuf, 0);
   len = 0;
-  zt::BTRV(zt::kOpClose, pos, nullptr, &len, nullptr, 0);
+  (void)zt::BTRV(zt::kOpClose, pos, nullptr, &len, nullptr, 0);
   unlink(path.c_str());
   return 0;
 }

@@ -48,7 +48,7 @@ struct Manager {
   std::vector<std::unique_ptr<Handle>> slots;
 };
 
-Manager& State() {
+Manager& manager() {
   static auto* m = new Manager;  // never destroyed: the exit hook uses it
   return *m;
 }
@@ -59,12 +59,12 @@ struct BlockRef {
   uint32_t magic, slot, generation, pid;
 };
 
-void WriteBlock(void* pos_blk, const BlockRef& ref) {
+void write_block(void* pos_blk, const BlockRef& ref) {
   std::memset(pos_blk, 0, kPosBlockSize);
   std::memcpy(pos_blk, &ref, sizeof ref);
 }
 
-Handle* FindHandle(Manager& m, const void* pos_blk, uint32_t* slot_out = nullptr) {
+Handle* find_handle(Manager& m, const void* pos_blk, uint32_t* slot_out = nullptr) {
   if (pos_blk == nullptr) return nullptr;
   BlockRef ref;
   std::memcpy(&ref, pos_blk, sizeof ref);
@@ -80,7 +80,7 @@ Handle* FindHandle(Manager& m, const void* pos_blk, uint32_t* slot_out = nullptr
 // Forgets every handle: closes those of this process; those inherited from
 // a parent process are dropped unclosed, since closing them here would
 // release the parent's locks.
-void DropAll(Manager& m) {
+void drop_all(Manager& m) {
   pid_t me = getpid();
   for (auto& h : m.slots) {
     if (h && h->owner != me) (void)h->file.release();
@@ -89,14 +89,14 @@ void DropAll(Manager& m) {
   m.slots.clear();
 }
 
-void CloseAllAtExit() {
-  Manager& m = State();
+void close_all_at_exit() {
+  Manager& m = manager();
   std::lock_guard<std::mutex> g(m.mu);
-  DropAll(m);
+  drop_all(m);
 }
 
 // The path in the key buffer: 11 when missing, empty or over the limit.
-int PathOf(const void* key_buf, std::string* path) {
+[[nodiscard]] int path_of(const void* key_buf, std::string* path) {
   if (key_buf == nullptr) return kStatusInvalidFileName;
   const char* p = static_cast<const char*>(key_buf);
   const void* end = std::memchr(p, '\0', kMaxPathLength + 1);
@@ -107,35 +107,35 @@ int PathOf(const void* key_buf, std::string* path) {
   return kStatusOk;
 }
 
-OrderedKeys OrderedKeysOf(const FileSpec& spec, const uint8_t* record) {
+OrderedKeys ordered_keys_of(const FileSpec& spec, const uint8_t* record) {
   OrderedKeys keys(spec.keys.size());
   for (size_t k = 0; k < spec.keys.size(); ++k) {
     const KeyDef& key = spec.keys[k];
-    std::string stored = ExtractKey(spec, key, record);
+    std::string stored = extract_key(spec, key, record);
     const uint8_t* s = reinterpret_cast<const uint8_t*>(stored.data());
-    if (!IsNullKey(key, s)) keys[k] = EncodeKey(spec, key, s);
+    if (!is_null_key(key, s)) keys[k] = encode_key(spec, key, s);
   }
   return keys;
 }
 
-bool ValidKey(const Handle& h, int key_num) {
+bool valid_key(const Handle& h, int key_num) {
   return key_num >= 0 && key_num < static_cast<int>(h.file->spec().keys.size());
 }
 
 // A record read back must hold at least the record length, or the key
 // segments would lie outside it.
-bool WellFormed(const Handle& h, std::string_view record) {
+bool well_formed(const Handle& h, std::string_view record) {
   return record.size() >= h.file->spec().record_length;
 }
 
-void PutKey(const Handle& h, int key_num, std::string_view record, void* key_buf) {
-  if (key_buf == nullptr || !ValidKey(h, key_num)) return;
+void put_key(const Handle& h, int key_num, std::string_view record, void* key_buf) {
+  if (key_buf == nullptr || !valid_key(h, key_num)) return;
   const KeyDef& key = h.file->spec().keys[key_num];
-  std::string stored = ExtractKey(h.file->spec(), key, reinterpret_cast<const uint8_t*>(record.data()));
+  std::string stored = extract_key(h.file->spec(), key, reinterpret_cast<const uint8_t*>(record.data()));
   std::memcpy(key_buf, stored.data(), stored.size());
 }
 
-void MakeCurrent(Handle& h, int key_num, uint32_t pos, std::string ordered) {
+void make_current(Handle& h, int key_num, uint32_t pos, std::string ordered) {
   h.has_current = true;
   h.current_deleted = false;
   h.current_key = key_num;
@@ -143,43 +143,43 @@ void MakeCurrent(Handle& h, int key_num, uint32_t pos, std::string ordered) {
   h.current_ordered = std::move(ordered);
 }
 
-std::string OrderedKeyOf(const Handle& h, int key_num, std::string_view record) {
+std::string ordered_key_of(const Handle& h, int key_num, std::string_view record) {
   const FileSpec& spec = h.file->spec();
   const KeyDef& key = spec.keys[key_num];
-  std::string stored = ExtractKey(spec, key, reinterpret_cast<const uint8_t*>(record.data()));
-  return EncodeKey(spec, key, reinterpret_cast<const uint8_t*>(stored.data()));
+  std::string stored = extract_key(spec, key, reinterpret_cast<const uint8_t*>(record.data()));
+  return encode_key(spec, key, reinterpret_cast<const uint8_t*>(stored.data()));
 }
 
 // Hands a found record to the caller: record into the data buffer (unless
 // key only), its key into the key buffer.
-int Deliver(Handle& h, int key_num, const FoundEntry& e, bool key_only, void* data_buf, uint16_t* data_len,
+[[nodiscard]] int deliver(Handle& h, int key_num, const FoundEntry& e, bool key_only, void* data_buf, uint16_t* data_len,
             void* key_buf) {
-  if (!WellFormed(h, e.record)) return kStatusIoError;
+  if (!well_formed(h, e.record)) return kStatusIoError;
   if (!key_only) {
     if (data_buf == nullptr || data_len == nullptr || *data_len < e.record.size()) return kStatusDataBufferTooShort;
     std::memcpy(data_buf, e.record.data(), e.record.size());
     *data_len = static_cast<uint16_t>(e.record.size());
   }
-  PutKey(h, key_num, e.record, key_buf);
+  put_key(h, key_num, e.record, key_buf);
   return kStatusOk;
 }
 
-int OpOpen(Manager& m, void* pos_blk, void* key_buf, int mode, bool no_wait) {
+[[nodiscard]] int op_open(Manager& m, void* pos_blk, void* key_buf, int mode, bool no_wait) {
   m.active = true;
   std::string path;
-  int st = PathOf(key_buf, &path);
+  int st = path_of(key_buf, &path);
   if (st != kStatusOk) return st;
   if (pos_blk == nullptr) return kStatusFileNotOpen;
   if (mode != kModeNormal && mode != kModeAccelerated && mode != kModeReadOnly && mode != -3 &&
       mode != kModeExclusive)
     return kStatusInvalidOperation;
   uint32_t old_slot;
-  if (FindHandle(m, pos_blk, &old_slot)) m.slots[old_slot].reset();  // the block is being reused
+  if (find_handle(m, pos_blk, &old_slot)) m.slots[old_slot].reset();  // the block is being reused
 
   auto h = std::make_unique<Handle>();
   // Accelerated mode, used for a sort file just created, lets consecutive
   // inserts share a transaction; every other mode commits each one.
-  st = SqliteEngine()->Open(path, mode == kModeExclusive, no_wait ? 0 : kOpenWaitMs, mode == kModeAccelerated,
+  st = sqlite_engine()->open(path, mode == kModeExclusive, no_wait ? 0 : kOpenWaitMs, mode == kModeAccelerated,
                             &h->file);
   if (st != kStatusOk) return st;
   h->generation = m.next_generation++;
@@ -190,37 +190,37 @@ int OpOpen(Manager& m, void* pos_blk, void* key_buf, int mode, bool no_wait) {
   if (slot == m.slots.size()) m.slots.emplace_back();
   BlockRef ref{kBlockMagic, static_cast<uint32_t>(slot), h->generation, static_cast<uint32_t>(h->owner)};
   m.slots[slot] = std::move(h);
-  WriteBlock(pos_blk, ref);
+  write_block(pos_blk, ref);
   if (!m.exit_hook) {
     m.exit_hook = true;
-    std::atexit(CloseAllAtExit);
+    std::atexit(close_all_at_exit);
   }
   return kStatusOk;
 }
 
-int OpCreate(Manager& m, void* data_buf, uint16_t* data_len, void* key_buf, int key_num) {
+[[nodiscard]] int op_create(Manager& m, void* data_buf, uint16_t* data_len, void* key_buf, int key_num) {
   m.active = true;
   std::string path;
-  int st = PathOf(key_buf, &path);
+  int st = path_of(key_buf, &path);
   if (st != kStatusOk) return st;
   FileSpec spec;
-  st = ParseFileSpec(static_cast<const uint8_t*>(data_buf), data_len ? *data_len : 0, &spec);
+  st = parse_file_spec(static_cast<const uint8_t*>(data_buf), data_len ? *data_len : 0, &spec);
   if (st != kStatusOk) return st;
-  return SqliteEngine()->Create(path, spec, key_num != -1);
+  return sqlite_engine()->create(path, spec, key_num != -1);
 }
 
-int OpStat(Handle& h, void* data_buf, uint16_t* data_len) {
+[[nodiscard]] int op_stat(Handle& h, void* data_buf, uint16_t* data_len) {
   uint32_t count = 0;
-  int st = h.file->Count(&count);
+  int st = h.file->count(&count);
   if (st != kStatusOk) return st;
-  std::string out = SerializeFileSpec(h.file->spec(), count);
+  std::string out = serialize_file_spec(h.file->spec(), count);
   if (data_buf == nullptr || data_len == nullptr || *data_len < out.size()) return kStatusDataBufferTooShort;
   std::memcpy(data_buf, out.data(), out.size());
   *data_len = static_cast<uint16_t>(out.size());
   return kStatusOk;
 }
 
-int OpGet(Handle& h, int op, bool key_only, void* data_buf, uint16_t* data_len, void* key_buf, int key_num) {
+[[nodiscard]] int op_get(Handle& h, int op, bool key_only, void* data_buf, uint16_t* data_len, void* key_buf, int key_num) {
   const FileSpec& spec = h.file->spec();
   FoundEntry e;
   int st;
@@ -228,24 +228,24 @@ int OpGet(Handle& h, int op, bool key_only, void* data_buf, uint16_t* data_len, 
     if (!h.has_current) return kStatusInvalidPositioning;
     if (h.current_key == kPhysicalOrder) {
       // After a Step operation: continue along the key asked for.
-      if (!ValidKey(h, key_num)) return kStatusInvalidKeyNumber;
+      if (!valid_key(h, key_num)) return kStatusInvalidKeyNumber;
       FoundEntry cur;
-      st = h.file->Read(h.current_pos, &cur);
+      st = h.file->read(h.current_pos, &cur);
       if (st != kStatusOk) return st == kStatusInvalidRecordAddress ? kStatusInvalidPositioning : st;
-      if (!WellFormed(h, cur.record)) return kStatusIoError;
-      h.current_ordered = OrderedKeyOf(h, key_num, cur.record);
+      if (!well_formed(h, cur.record)) return kStatusIoError;
+      h.current_ordered = ordered_key_of(h, key_num, cur.record);
       h.current_key = key_num;
     }
     key_num = h.current_key;
-    st = h.file->Seek(key_num, op == kOpGetNext ? SeekMode::kAfterEntry : SeekMode::kBeforeEntry, h.current_ordered,
+    st = h.file->seek(key_num, op == kOpGetNext ? SeekMode::kAfterEntry : SeekMode::kBeforeEntry, h.current_ordered,
                       h.current_pos, &e);
   } else {
-    if (!ValidKey(h, key_num)) return kStatusInvalidKeyNumber;
+    if (!valid_key(h, key_num)) return kStatusInvalidKeyNumber;
     const KeyDef& key = spec.keys[key_num];
     std::string wanted;
     if (op != kOpGetFirst && op != kOpGetLast) {
       if (key_buf == nullptr) return kStatusInvalidKeyLength;
-      wanted = EncodeKey(spec, key, static_cast<const uint8_t*>(key_buf));
+      wanted = encode_key(spec, key, static_cast<const uint8_t*>(key_buf));
     }
     SeekMode mode = SeekMode::kFirst;
     switch (op) {
@@ -257,7 +257,7 @@ int OpGet(Handle& h, int op, bool key_only, void* data_buf, uint16_t* data_len, 
       case kOpGetLast: mode = SeekMode::kLast; break;
       default: break;
     }
-    st = h.file->Seek(key_num, mode, wanted, 0, &e);
+    st = h.file->seek(key_num, mode, wanted, 0, &e);
     if (op == kOpGetEqual) {
       if (st == kStatusEndOfFile || (st == kStatusOk && e.ordered_key != wanted)) return kStatusKeyNotFound;
     }
@@ -265,29 +265,29 @@ int OpGet(Handle& h, int op, bool key_only, void* data_buf, uint16_t* data_len, 
   if (st != kStatusOk) return st;
   // A record that cannot be handed over (22) does not become current, so
   // that the call repeated with a larger buffer returns that same record.
-  st = Deliver(h, key_num, e, key_only, data_buf, data_len, key_buf);
+  st = deliver(h, key_num, e, key_only, data_buf, data_len, key_buf);
   if (st != kStatusOk) return st;
-  MakeCurrent(h, key_num, e.position, std::string(e.ordered_key));
+  make_current(h, key_num, e.position, std::string(e.ordered_key));
   return kStatusOk;
 }
 
-int OpStep(Handle& h, int op, void* data_buf, uint16_t* data_len) {
+[[nodiscard]] int op_step(Handle& h, int op, void* data_buf, uint16_t* data_len) {
   FoundEntry e;
   int st;
   if (op == kOpStepFirst) {
-    st = h.file->Seek(kPhysicalOrder, SeekMode::kFirst, {}, 0, &e);
+    st = h.file->seek(kPhysicalOrder, SeekMode::kFirst, {}, 0, &e);
   } else {
     if (!h.has_current) return kStatusInvalidPositioning;
-    st = h.file->Seek(kPhysicalOrder, SeekMode::kAfterEntry, {}, h.current_pos, &e);
+    st = h.file->seek(kPhysicalOrder, SeekMode::kAfterEntry, {}, h.current_pos, &e);
   }
   if (st != kStatusOk) return st;
-  st = Deliver(h, kPhysicalOrder, e, false, data_buf, data_len, nullptr);
+  st = deliver(h, kPhysicalOrder, e, false, data_buf, data_len, nullptr);
   if (st != kStatusOk) return st;
-  MakeCurrent(h, kPhysicalOrder, e.position, {});
+  make_current(h, kPhysicalOrder, e.position, {});
   return kStatusOk;
 }
 
-int OpGetPosition(Handle& h, void* data_buf, uint16_t* data_len) {
+[[nodiscard]] int op_get_position(Handle& h, void* data_buf, uint16_t* data_len) {
   if (!h.has_current || h.current_deleted) return kStatusInvalidPositioning;
   if (data_buf == nullptr || data_len == nullptr || *data_len < 4) return kStatusDataBufferTooShort;
   uint8_t* out = static_cast<uint8_t*>(data_buf);
@@ -296,26 +296,26 @@ int OpGetPosition(Handle& h, void* data_buf, uint16_t* data_len) {
   return kStatusOk;
 }
 
-int OpGetDirect(Handle& h, void* data_buf, uint16_t* data_len, void* key_buf, int key_num) {
-  if (!ValidKey(h, key_num)) return kStatusInvalidKeyNumber;
+[[nodiscard]] int op_get_direct(Handle& h, void* data_buf, uint16_t* data_len, void* key_buf, int key_num) {
+  if (!valid_key(h, key_num)) return kStatusInvalidKeyNumber;
   if (data_buf == nullptr || data_len == nullptr || *data_len < 4) return kStatusDataBufferTooShort;
   const uint8_t* in = static_cast<const uint8_t*>(data_buf);
   uint32_t pos = in[0] | (in[1] << 8) | (in[2] << 16) | (static_cast<uint32_t>(in[3]) << 24);
   if (pos == 0) return kStatusInvalidRecordAddress;
   FoundEntry e;
-  int st = h.file->Read(pos, &e);
+  int st = h.file->read(pos, &e);
   if (st != kStatusOk) return st;
-  if (!WellFormed(h, e.record)) return kStatusIoError;
-  std::string ordered = OrderedKeyOf(h, key_num, e.record);
-  st = Deliver(h, key_num, e, false, data_buf, data_len, key_buf);
+  if (!well_formed(h, e.record)) return kStatusIoError;
+  std::string ordered = ordered_key_of(h, key_num, e.record);
+  st = deliver(h, key_num, e, false, data_buf, data_len, key_buf);
   if (st != kStatusOk) return st;
-  MakeCurrent(h, key_num, pos, std::move(ordered));
+  make_current(h, key_num, pos, std::move(ordered));
   return kStatusOk;
 }
 
 // The record the caller hands to Insert or Update: the record length, or
 // all of the data given in a file of variable-length records.
-int RecordOf(const Handle& h, const void* data_buf, const uint16_t* data_len, std::string_view* record) {
+[[nodiscard]] int record_of(const Handle& h, const void* data_buf, const uint16_t* data_len, std::string_view* record) {
   const FileSpec& spec = h.file->spec();
   if (data_buf == nullptr || data_len == nullptr || *data_len < spec.record_length) return kStatusDataBufferTooShort;
   size_t n = (spec.file_flags & kFileVariableLength) ? *data_len : spec.record_length;
@@ -323,57 +323,57 @@ int RecordOf(const Handle& h, const void* data_buf, const uint16_t* data_len, st
   return kStatusOk;
 }
 
-int OpInsert(Handle& h, const void* data_buf, const uint16_t* data_len, void* key_buf, int key_num) {
+[[nodiscard]] int op_insert(Handle& h, const void* data_buf, const uint16_t* data_len, void* key_buf, int key_num) {
   if (h.read_only) return kStatusAccessDenied;
   bool keyed = !h.file->spec().keys.empty();
-  if (keyed && !ValidKey(h, key_num)) return kStatusInvalidKeyNumber;
+  if (keyed && !valid_key(h, key_num)) return kStatusInvalidKeyNumber;
   std::string_view record;
-  int st = RecordOf(h, data_buf, data_len, &record);
+  int st = record_of(h, data_buf, data_len, &record);
   if (st != kStatusOk) return st;
-  OrderedKeys keys = OrderedKeysOf(h.file->spec(), reinterpret_cast<const uint8_t*>(record.data()));
+  OrderedKeys keys = ordered_keys_of(h.file->spec(), reinterpret_cast<const uint8_t*>(record.data()));
   uint32_t pos = 0;
-  st = h.file->Insert(record, keys, &pos);
+  st = h.file->insert(record, keys, &pos);
   if (st != kStatusOk) return st;
   if (keyed) {
-    MakeCurrent(h, key_num, pos, OrderedKeyOf(h, key_num, record));
-    PutKey(h, key_num, record, key_buf);
+    make_current(h, key_num, pos, ordered_key_of(h, key_num, record));
+    put_key(h, key_num, record, key_buf);
   } else {
-    MakeCurrent(h, kPhysicalOrder, pos, {});
+    make_current(h, kPhysicalOrder, pos, {});
   }
   return kStatusOk;
 }
 
 // Computes the ordered keys of a record as stored, for the engine to call
 // inside its write.
-KeysOfRecord StoredKeysOf(const Handle& h) {
+KeysOfRecord stored_keys_of(const Handle& h) {
   return [&h](std::string_view record, OrderedKeys* keys) {
-    if (!WellFormed(h, record)) return false;
-    *keys = OrderedKeysOf(h.file->spec(), reinterpret_cast<const uint8_t*>(record.data()));
+    if (!well_formed(h, record)) return false;
+    *keys = ordered_keys_of(h.file->spec(), reinterpret_cast<const uint8_t*>(record.data()));
     return true;
   };
 }
 
 // A current record that another opener removed meanwhile is no position.
-int WriteStatus(int st) { return st == kStatusInvalidRecordAddress ? kStatusInvalidPositioning : st; }
+[[nodiscard]] int write_status(int st) { return st == kStatusInvalidRecordAddress ? kStatusInvalidPositioning : st; }
 
-int OpUpdate(Handle& h, const void* data_buf, const uint16_t* data_len, void* key_buf, int key_num) {
+[[nodiscard]] int op_update(Handle& h, const void* data_buf, const uint16_t* data_len, void* key_buf, int key_num) {
   if (h.read_only) return kStatusAccessDenied;
   std::string_view record;
-  int st = RecordOf(h, data_buf, data_len, &record);
+  int st = record_of(h, data_buf, data_len, &record);
   if (st != kStatusOk) return st;
   if (!h.has_current || h.current_deleted) return kStatusInvalidPositioning;
-  OrderedKeys keys = OrderedKeysOf(h.file->spec(), reinterpret_cast<const uint8_t*>(record.data()));
-  st = WriteStatus(h.file->Update(h.current_pos, StoredKeysOf(h), record, keys));
+  OrderedKeys keys = ordered_keys_of(h.file->spec(), reinterpret_cast<const uint8_t*>(record.data()));
+  st = write_status(h.file->update(h.current_pos, stored_keys_of(h), record, keys));
   if (st != kStatusOk) return st;
-  if (h.current_key != kPhysicalOrder) h.current_ordered = OrderedKeyOf(h, h.current_key, record);
-  PutKey(h, key_num, record, key_buf);
+  if (h.current_key != kPhysicalOrder) h.current_ordered = ordered_key_of(h, h.current_key, record);
+  put_key(h, key_num, record, key_buf);
   return kStatusOk;
 }
 
-int OpDelete(Handle& h) {
+[[nodiscard]] int op_delete(Handle& h) {
   if (h.read_only) return kStatusAccessDenied;
   if (!h.has_current || h.current_deleted) return kStatusInvalidPositioning;
-  int st = WriteStatus(h.file->Delete(h.current_pos, StoredKeysOf(h)));
+  int st = write_status(h.file->remove(h.current_pos, stored_keys_of(h)));
   if (st != kStatusOk) return st;
   h.current_deleted = true;  // Get Next / Previous go on from its place
   return kStatusOk;
@@ -382,7 +382,7 @@ int OpDelete(Handle& h) {
 }  // namespace
 
 int BTRV(int op, void* pos_blk, void* data_buf, uint16_t* data_len, void* key_buf, int key_num) {
-  Manager& m = State();
+  Manager& m = manager();
   std::lock_guard<std::mutex> g(m.mu);
 
   bool no_wait = false;
@@ -397,31 +397,31 @@ int BTRV(int op, void* pos_blk, void* data_buf, uint16_t* data_len, void* key_bu
   }
 
   switch (op) {
-    case kOpOpen: return OpOpen(m, pos_blk, key_buf, key_num, no_wait);
-    case kOpCreate: return OpCreate(m, data_buf, data_len, key_buf, key_num);
+    case kOpOpen: return op_open(m, pos_blk, key_buf, key_num, no_wait);
+    case kOpCreate: return op_create(m, data_buf, data_len, key_buf, key_num);
     case kOpReset:
-      DropAll(m);
+      drop_all(m);
       m.active = false;
       return kStatusOk;
     default: break;
   }
   if (!m.active) return kStatusInactive;
   uint32_t slot = 0;
-  Handle* h = FindHandle(m, pos_blk, &slot);
+  Handle* h = find_handle(m, pos_blk, &slot);
   if (h == nullptr) return kStatusFileNotOpen;
 
   switch (op) {
     case kOpClose: {
       // The file is closed even when its last inserts cannot be kept; the
       // caller learns of that loss from the status.
-      int st = h->file->Finish();
+      int st = h->file->finish();
       m.slots[slot].reset();
       std::memset(pos_blk, 0, kPosBlockSize);
       return st;
     }
-    case kOpInsert: return OpInsert(*h, data_buf, data_len, key_buf, key_num);
-    case kOpUpdate: return OpUpdate(*h, data_buf, data_len, key_buf, key_num);
-    case kOpDelete: return OpDelete(*h);
+    case kOpInsert: return op_insert(*h, data_buf, data_len, key_buf, key_num);
+    case kOpUpdate: return op_update(*h, data_buf, data_len, key_buf, key_num);
+    case kOpDelete: return op_delete(*h);
     case kOpGetEqual:
     case kOpGetNext:
     case kOpGetPrevious:
@@ -430,12 +430,12 @@ int BTRV(int op, void* pos_blk, void* data_buf, uint16_t* data_len, void* key_bu
     case kOpGetLess:
     case kOpGetLessOrEqual:
     case kOpGetFirst:
-    case kOpGetLast: return OpGet(*h, op, key_only, data_buf, data_len, key_buf, key_num);
-    case kOpStat: return OpStat(*h, data_buf, data_len);
-    case kOpGetPosition: return OpGetPosition(*h, data_buf, data_len);
-    case kOpGetDirect: return OpGetDirect(*h, data_buf, data_len, key_buf, key_num);
+    case kOpGetLast: return op_get(*h, op, key_only, data_buf, data_len, key_buf, key_num);
+    case kOpStat: return op_stat(*h, data_buf, data_len);
+    case kOpGetPosition: return op_get_position(*h, data_buf, data_len);
+    case kOpGetDirect: return op_get_direct(*h, data_buf, data_len, key_buf, key_num);
     case kOpStepFirst:
-    case kOpStepNext: return OpStep(*h, op, data_buf, data_len);
+    case kOpStepNext: return op_step(*h, op, data_buf, data_len);
     default: return kStatusInvalidOperation;
   }
 }

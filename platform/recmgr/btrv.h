@@ -119,7 +119,7 @@ inline constexpr int kAltSequenceSize = 1 + 8 + 256;
 //             path (NUL-terminated) for Open/Create
 //   key_num   key number, or the open mode for Open
 // Returns the status (0 for success).
-int BTRV(int op, void* pos_blk, void* data_buf, uint16_t* data_len,
+[[nodiscard]] int BTRV(int op, void* pos_blk, void* data_buf, uint16_t* data_len,
          void* key_buf, int key_num);
 
 }  // namespace zt

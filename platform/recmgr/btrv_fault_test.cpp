@@ -29,11 +29,11 @@ namespace {
 //   9 filler (7)
 constexpr uint16_t kLen = 16;
 
-std::string SmallSpec() {
-  return BuildFileSpec(kLen, {{{1, 8, kSegModifiable}}, {{9, 1, kSegDuplicates | kSegModifiable}}});
+std::string small_spec() {
+  return build_file_spec(kLen, {{{1, 8, kSegModifiable}}, {{9, 1, kSegDuplicates | kSegModifiable}}});
 }
 
-std::string Rec(const std::string& name, char group = 'g', char fill = '.') {
+std::string make_rec(const std::string& name, char group = 'g', char fill = '.') {
   std::string r(kLen, fill);
   std::string n = name.substr(0, 8);
   n.resize(8, ' ');
@@ -42,7 +42,7 @@ std::string Rec(const std::string& name, char group = 'g', char fill = '.') {
   return r;
 }
 
-std::string Name(const std::string& rec) {
+std::string name_of(const std::string& rec) {
   std::string n = rec.substr(0, 8);
   return n.substr(0, n.find_last_not_of(' ') + 1);
 }
@@ -75,30 +75,30 @@ struct Block {
     std::memcpy(key.data(), key_value.data(), key_value.size());
     return call(op, key_num);
   }
-  int equal(const std::string& name) { return get(kOpGetEqual, 0, Rec(name).substr(0, 8)); }
+  int equal(const std::string& name) { return get(kOpGetEqual, 0, make_rec(name).substr(0, 8)); }
   int close() { return BTRV(kOpClose, pos.data(), nullptr, nullptr, nullptr, 0); }
   // Name of the record found, or "#status".
   std::string step(int op, int key_num = 0) {
     int st = call(op, key_num);
-    return st == 0 ? Name(data) : "#" + std::to_string(st);
+    return st == 0 ? name_of(data) : "#" + std::to_string(st);
   }
   std::vector<std::string> all(int key_num = 0) {
     std::vector<std::string> out;
-    for (int st = get(kOpGetFirst, key_num); st == 0; st = get(kOpGetNext, key_num)) out.push_back(Name(data));
+    for (int st = get(kOpGetFirst, key_num); st == 0; st = get(kOpGetNext, key_num)) out.push_back(name_of(data));
     return out;
   }
 };
 
-std::string Pos4(uint32_t p) { return std::string(reinterpret_cast<const char*>(&p), 4); }
+std::string pos4(uint32_t p) { return std::string(reinterpret_cast<const char*>(&p), 4); }
 
 class FaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = MakeTempDir();
+    dir_ = make_scratch_dir();
     path_ = dir_ + "/small";
-    ASSERT_EQ(CreateFile(path_, SmallSpec()), 0);
+    ASSERT_EQ(create_file(path_, small_spec()), 0);
     ASSERT_EQ(f_.open(path_), 0);
-    for (const char* n : {"B", "D", "F", "H", "J"}) ASSERT_EQ(f_.insert(Rec(n)), 0);
+    for (const char* n : {"B", "D", "F", "H", "J"}) ASSERT_EQ(f_.insert(make_rec(n)), 0);
   }
   void TearDown() override { f_.close(); }
   std::string dir_, path_;
@@ -128,7 +128,7 @@ TEST_F(FaultTest, NextAndPreviousAfterUpdateAndDelete) {
       SetUp();
       ASSERT_EQ(*c.start ? f_.equal(c.start) : f_.get(kOpGetLast, 0), 0);
       if (c.update_to) {
-        ASSERT_EQ(f_.update(Rec(c.update_to)), 0);
+        ASSERT_EQ(f_.update(make_rec(c.update_to)), 0);
       } else {
         ASSERT_EQ(f_.call(kOpDelete, 0), 0);
       }
@@ -139,7 +139,7 @@ TEST_F(FaultTest, NextAndPreviousAfterUpdateAndDelete) {
   TearDown();
   SetUp();
   ASSERT_EQ(f_.equal("D"), 0);
-  ASSERT_EQ(f_.update(Rec("Z")), 0);
+  ASSERT_EQ(f_.update(make_rec("Z")), 0);
   EXPECT_EQ(f_.all(), (std::vector<std::string>{"B", "F", "H", "J", "Z"}));
   EXPECT_EQ(f_.all(1), (std::vector<std::string>{"B", "Z", "F", "H", "J"}));
 }
@@ -167,7 +167,7 @@ TEST_F(FaultTest, TwoBlocksOnOneFile) {
   ASSERT_EQ(g.get(kOpGetLast, 0), 0);
   EXPECT_EQ(f_.step(kOpGetNext), "D");
   EXPECT_EQ(g.step(kOpGetPrevious), "H");
-  ASSERT_EQ(g.insert(Rec("E")), 0);
+  ASSERT_EQ(g.insert(make_rec("E")), 0);
   EXPECT_EQ(f_.equal("E"), 0);
   EXPECT_EQ(f_.step(kOpGetNext), "F");
   // g deletes the record f stands on: f goes on from its place.
@@ -180,7 +180,7 @@ TEST_F(FaultTest, TwoBlocksOnOneFile) {
   f_.data.resize(4);
   f_.data.resize(kLen);
   ASSERT_EQ(f_.call(kOpGetDirect, 0), 0);
-  ASSERT_EQ(g.insert(Rec("C")), 0);
+  ASSERT_EQ(g.insert(make_rec("C")), 0);
   ASSERT_EQ(f_.equal("C"), 0);
   ASSERT_EQ(f_.call(kOpGetPosition, 0), 0);
   std::string pos_c = f_.data.substr(0, 4);
@@ -212,8 +212,8 @@ TEST_F(FaultTest, GetDirectOnPositionsThatHoldNothing) {
     int status;
   } cases[] = {
       {"deleted record", pos_f, 0, kLen, kStatusInvalidRecordAddress},
-      {"position 0", Pos4(0), 0, kLen, kStatusInvalidRecordAddress},
-      {"highest position", Pos4(0xFFFFFFFF), 0, kLen, kStatusInvalidRecordAddress},
+      {"position 0", pos4(0), 0, kLen, kStatusInvalidRecordAddress},
+      {"highest position", pos4(0xFFFFFFFF), 0, kLen, kStatusInvalidRecordAddress},
       {"bad key number", pos_f, 2, kLen, kStatusInvalidKeyNumber},
       {"buffer under 4 bytes", pos_f, 0, 3, kStatusDataBufferTooShort},
   };
@@ -228,10 +228,10 @@ TEST_F(FaultTest, GetDirectOnPositionsThatHoldNothing) {
   // A position taken in another file reads whatever record that file keeps
   // there, whole, or answers 43; it never crashes.
   std::string other = dir_ + "/other";
-  ASSERT_EQ(CreateFile(other, SmallSpec()), 0);
+  ASSERT_EQ(create_file(other, small_spec()), 0);
   Block o;
   ASSERT_EQ(o.open(other), 0);
-  ASSERT_EQ(o.insert(Rec("Q")), 0);
+  ASSERT_EQ(o.insert(make_rec("Q")), 0);
   ASSERT_EQ(o.call(kOpGetPosition, 0), 0);
   f_.data.replace(0, 4, o.data.substr(0, 4));
   int st = f_.call(kOpGetDirect, 0);
@@ -262,7 +262,7 @@ TEST_F(FaultTest, KeyOnlyOperationsPosition) {
     ASSERT_EQ(BTRV(c.op + kOpKeyOnlyBias, f_.pos.data(), f_.data.data(), &len, f_.key.data(), 0), 0);
     EXPECT_EQ(len, 3);
     EXPECT_EQ(f_.data, std::string(kLen, 'x'));
-    EXPECT_EQ(Name(std::string(f_.key.data(), 8) + std::string(8, ' ')), c.found);
+    EXPECT_EQ(name_of(std::string(f_.key.data(), 8) + std::string(8, ' ')), c.found);
     // No data buffer at all is fine for a key-only call.
     ASSERT_EQ(BTRV(kOpGetEqual + kOpKeyOnlyBias, f_.pos.data(), nullptr, nullptr, f_.key.data(), 0), 0);
     EXPECT_EQ(f_.step(kOpGetNext), c.next);
@@ -308,36 +308,36 @@ TEST_F(FaultTest, ShortDataBufferThenRetry) {
     EXPECT_EQ(f_.data, std::string(kLen, 'x'));
     std::memcpy(f_.key.data(), "D       ", 8);
     ASSERT_EQ(f_.call(c.op, 0), 0);
-    EXPECT_EQ(Name(f_.data), c.want);
+    EXPECT_EQ(name_of(f_.data), c.want);
     EXPECT_EQ(f_.len, kLen);
   }
 }
 
 // What Insert stores for a data length other than the record length.
 TEST(FaultFiles, InsertDataLength) {
-  std::string dir = MakeTempDir();
-  ASSERT_EQ(CreateFile(dir + "/fixed", SmallSpec()), 0);
-  ASSERT_EQ(CreateFile(dir + "/var", BuildFileSpec(kLen, {{{1, 8}}}, 1)), 0);
+  std::string dir = make_scratch_dir();
+  ASSERT_EQ(create_file(dir + "/fixed", small_spec()), 0);
+  ASSERT_EQ(create_file(dir + "/var", build_file_spec(kLen, {{{1, 8}}}, 1)), 0);
   Block f(64), v(64);
   ASSERT_EQ(f.open(dir + "/fixed"), 0);
   ASSERT_EQ(v.open(dir + "/var"), 0);
-  std::string longer = Rec("LONG") + std::string(48, 'y');
+  std::string longer = make_rec("LONG") + std::string(48, 'y');
   // Fixed length: the record length is stored, the rest ignored; a shorter
   // one is refused and nothing is stored.
   f.data = longer;
   ASSERT_EQ(f.call(kOpInsert, 0, 64), 0);
-  f.data = Rec("SHORT");
+  f.data = make_rec("SHORT");
   EXPECT_EQ(f.call(kOpInsert, 0, kLen - 1), kStatusDataBufferTooShort);
   f.data.assign(64, '\0');
   EXPECT_EQ(f.all(), std::vector<std::string>{"LONG"});
   ASSERT_EQ(f.equal("LONG"), 0);
   EXPECT_EQ(f.len, kLen);
-  EXPECT_EQ(f.data.substr(0, kLen), Rec("LONG"));
+  EXPECT_EQ(f.data.substr(0, kLen), make_rec("LONG"));
   // Variable length: all of it is stored and read back; a read into a
   // buffer too short for it answers 22.
   v.data = longer;
   ASSERT_EQ(v.call(kOpInsert, 0, 64), 0);
-  v.data = Rec("SHORT");
+  v.data = make_rec("SHORT");
   EXPECT_EQ(v.call(kOpInsert, 0, kLen - 1), kStatusDataBufferTooShort);
   v.data.assign(64, '\0');
   ASSERT_EQ(v.equal("LONG"), 0);
@@ -374,13 +374,13 @@ TEST(FaultFiles, KeyOrdersAtTheExtremes) {
        {le(0x7FFFFFFF, 4), le(1, 4), le(0, 4), le(-1LL, 4), le(0x80000000, 4)}},
       {"overlapping segments", {{2, 2}, {3, 2}}, {"AB", "AC", "BA", "BB"}},
   };
-  std::string dir = MakeTempDir();
+  std::string dir = make_scratch_dir();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TestKey key = c.key;
     for (TestSegment& s : key) s.flags |= kSegDuplicates;
     std::string path = dir + "/k";
-    ASSERT_EQ(CreateFile(path, BuildFileSpec(10, {{{1, 1}}, key})), 0);
+    ASSERT_EQ(create_file(path, build_file_spec(10, {{{1, 1}}, key})), 0);
     Block b(10);
     ASSERT_EQ(b.open(path), 0);
     // Stored in reverse key order, each value twice: duplicates come back
@@ -414,7 +414,7 @@ TEST(FaultFiles, KeyOrdersAtTheExtremes) {
 }
 
 
-int Exec(const std::string& path, const std::string& sql) {
+int exec_sql(const std::string& path, const std::string& sql) {
   sqlite3* db = nullptr;
   int rc = sqlite3_open(path.c_str(), &db);
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
@@ -422,14 +422,14 @@ int Exec(const std::string& path, const std::string& sql) {
   return rc;
 }
 
-std::string ReadAll(const std::string& path) {
+std::string read_all(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Walks every key and steps through every record; true when each call
 // answers 0, 9 or 2 (never anything else, never a crash).
-bool SurvivesEveryRead(Block& b, int keys, int* io_errors) {
+bool survives_every_read(Block& b, int keys, int* io_errors) {
   for (int key = -1; key < keys; ++key) {
     int st = key < 0 ? b.call(kOpStepFirst, 0) : b.get(kOpGetFirst, key);
     while (st == 0) st = key < 0 ? b.call(kOpStepNext, 0) : b.get(kOpGetNext, key);
@@ -442,17 +442,17 @@ bool SurvivesEveryRead(Block& b, int keys, int* io_errors) {
 // Files that are not, or no longer, sound data files: Open answers a
 // status, or later calls answer 2; nothing crashes.
 TEST(FaultFiles, DamagedAndForeignFiles) {
-  std::string dir = MakeTempDir();
+  std::string dir = make_scratch_dir();
   std::string good = dir + "/good";
-  ASSERT_EQ(CreateFile(good, SmallSpec()), 0);
+  ASSERT_EQ(create_file(good, small_spec()), 0);
   {
     Block b;
     ASSERT_EQ(b.open(good), 0);
-    for (int i = 0; i < 400; ++i) ASSERT_EQ(b.insert(Rec(std::string("N").append(std::to_string(i)), 'a' + i % 3)), 0);
+    for (int i = 0; i < 400; ++i) ASSERT_EQ(b.insert(make_rec(std::string("N").append(std::to_string(i)), 'a' + i % 3)), 0);
     ASSERT_EQ(b.close(), 0);
   }
-  ASSERT_EQ(Exec(good, "PRAGMA wal_checkpoint(TRUNCATE)"), SQLITE_OK);
-  std::string pristine = ReadAll(good);
+  ASSERT_EQ(exec_sql(good, "PRAGMA wal_checkpoint(TRUNCATE)"), SQLITE_OK);
+  std::string pristine = read_all(good);
   ASSERT_GT(pristine.size(), 3 * 4096u);
   struct Case {
     const char* what;
@@ -485,16 +485,16 @@ TEST(FaultFiles, DamagedAndForeignFiles) {
     std::string bytes = c.keep ? pristine.substr(0, c.keep == 1 ? 0 : c.keep) : pristine;
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     if (c.sql) {
-      ASSERT_EQ(Exec(path, c.sql), SQLITE_OK);
+      ASSERT_EQ(exec_sql(path, c.sql), SQLITE_OK);
     }
     Block b;
     int st = b.open(path);
     EXPECT_NE(std::find(c.open_status.begin(), c.open_status.end(), st), c.open_status.end()) << st;
     if (st != 0) continue;
     int io_errors = 0;
-    EXPECT_TRUE(SurvivesEveryRead(b, 2, &io_errors));
+    EXPECT_TRUE(survives_every_read(b, 2, &io_errors));
     // Writes either work or answer a status; the file stays closable.
-    int ins = b.insert(Rec("NEW"));
+    int ins = b.insert(make_rec("NEW"));
     EXPECT_TRUE(ins == 0 || ins == kStatusIoError) << ins;
     if (b.get(kOpGetFirst, 0) == 0) {
       int del = b.call(kOpDelete, 0);
@@ -523,7 +523,7 @@ TEST_F(FaultTest, CloseTwiceAndCopiedBlocks) {
   EXPECT_EQ(f_.step(kOpGetFirst), "B");
 }
 
-int OpenDescriptors() {
+int open_descriptors() {
   int n = 0;
   if (DIR* d = opendir("/proc/self/fd")) {
     while (readdir(d)) ++n;
@@ -538,36 +538,36 @@ TEST_F(FaultTest, OpenCloseCyclesLeakNoDescriptors) {
   Block g;
   ASSERT_EQ(g.open(path_), 0);
   ASSERT_EQ(g.close(), 0);
-  int before = OpenDescriptors();
+  int before = open_descriptors();
   for (int i = 0; i < 1000; ++i) {
     ASSERT_EQ(g.open(path_, i % 2 ? kModeReadOnly : kModeNormal), 0) << i;
     ASSERT_EQ(g.get(kOpGetFirst, 0), 0);
     ASSERT_EQ(g.close(), 0);
   }
-  EXPECT_LE(OpenDescriptors(), before + 2);
+  EXPECT_LE(open_descriptors(), before + 2);
   ASSERT_EQ(f_.close(), 0);
   ASSERT_EQ(f_.open(path_), 0);
-  EXPECT_LE(OpenDescriptors(), before + 2);
+  EXPECT_LE(open_descriptors(), before + 2);
 }
 
 // ---------------------------------------------------------------------------
 // Other processes.
 
 template <typename F>
-pid_t Spawn(F body) {
+pid_t spawn_child(F body) {
   pid_t pid = fork();
   if (pid == 0) _exit(body());
   return pid;
 }
 
-int Wait(pid_t pid) {
+int wait_child(pid_t pid) {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Every record once in every key, each key entry matching its record.
-void ExpectConsistent(Block& b, size_t records) {
+void expect_consistent(Block& b, size_t records) {
   for (int key = 0; key < 2; ++key) {
     SCOPED_TRACE(key);
     size_t n = 0;
@@ -583,10 +583,10 @@ void ExpectConsistent(Block& b, size_t records) {
 // A writer killed in the middle of its updates leaves every record whole,
 // once in every key.
 TEST_F(FaultTest, WriterKilledDuringUpdates) {
-  for (int i = 0; i < 50; ++i) ASSERT_EQ(f_.insert(Rec(std::string("U").append(std::to_string(i)), 'a')), 0);
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(f_.insert(make_rec(std::string("U").append(std::to_string(i)), 'a')), 0);
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  pid_t writer = Spawn([&] {
+  pid_t writer = spawn_child([&] {
     close(fds[0]);
     Block w;
     if (w.open(path_) != 0) return 1;
@@ -607,10 +607,10 @@ TEST_F(FaultTest, WriterKilledDuringUpdates) {
   usleep(3000);
   kill(writer, SIGKILL);
   close(fds[0]);
-  EXPECT_EQ(Wait(writer), -1);
+  EXPECT_EQ(wait_child(writer), -1);
   Block b;
   ASSERT_EQ(b.open(path_), 0);
-  ExpectConsistent(b, 55);
+  expect_consistent(b, 55);
   ASSERT_EQ(b.close(), 0);
 }
 
@@ -634,10 +634,10 @@ TEST_F(FaultTest, ConcurrentUpdatesOfTheSameRecords) {
       return w.close() == 0 ? 0 : 4;
     };
   };
-  pid_t a = Spawn(body(1)), b = Spawn(body(2));
-  EXPECT_EQ(Wait(a), 0);
-  EXPECT_EQ(Wait(b), 0);
-  ExpectConsistent(f_, 5);
+  pid_t a = spawn_child(body(1)), b = spawn_child(body(2));
+  EXPECT_EQ(wait_child(a), 0);
+  EXPECT_EQ(wait_child(b), 0);
+  expect_consistent(f_, 5);
 }
 
 // A long batch of accelerated inserts: a reader is never held up, sees no
@@ -645,17 +645,17 @@ TEST_F(FaultTest, ConcurrentUpdatesOfTheSameRecords) {
 // records whole and in order, the uncommitted ones not at all.
 TEST_F(FaultTest, AcceleratedBatchWithAReaderAndAKill) {
   std::string sort = dir_ + "/sort";
-  ASSERT_EQ(CreateFile(sort, SmallSpec()), 0);
+  ASSERT_EQ(create_file(sort, small_spec()), 0);
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  pid_t writer = Spawn([&] {
+  pid_t writer = spawn_child([&] {
     close(fds[0]);
     Block w;
     if (w.open(sort, kModeAccelerated) != 0) return 1;
     char name[16];
     for (int i = 0;; ++i) {
       std::snprintf(name, sizeof name, "%08d", i);
-      if (w.insert(Rec(name, 'a' + i % 7)) != 0) return 2;
+      if (w.insert(make_rec(name, 'a' + i % 7)) != 0) return 2;
       if (i == 100 && write(fds[1], &i, sizeof i) != sizeof i) return 3;
     }
   });
@@ -676,7 +676,7 @@ TEST_F(FaultTest, AcceleratedBatchWithAReaderAndAKill) {
   }
   usleep(1200 * 1000);  // past the batch time bound: something is committed
   kill(writer, SIGKILL);
-  EXPECT_EQ(Wait(writer), -1);
+  EXPECT_EQ(wait_child(writer), -1);
   ASSERT_EQ(r.close(), 0);
   Block b;
   ASSERT_EQ(b.open(sort), 0);
@@ -684,11 +684,11 @@ TEST_F(FaultTest, AcceleratedBatchWithAReaderAndAKill) {
   char name[16];
   for (int st = b.get(kOpGetFirst, 0); st == 0; st = b.get(kOpGetNext, 0), ++n) {
     std::snprintf(name, sizeof name, "%08zu", n);
-    ASSERT_EQ(b.data, Rec(name, static_cast<char>('a' + n % 7)));
+    ASSERT_EQ(b.data, make_rec(name, static_cast<char>('a' + n % 7)));
   }
   EXPECT_GT(n, 100u);
-  ExpectConsistent(b, n);
-  ASSERT_EQ(b.insert(Rec("ZZZZZZZZ")), 0);
+  expect_consistent(b, n);
+  ASSERT_EQ(b.insert(make_rec("ZZZZZZZZ")), 0);
   ASSERT_EQ(b.close(), 0);
 }
 
@@ -704,10 +704,10 @@ TEST_F(FaultTest, WritesFailingForLackOfSpace) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     std::string path = dir_ + "/full" + std::to_string(-c.mode);
-    ASSERT_EQ(CreateFile(path, SmallSpec()), 0);
+    ASSERT_EQ(create_file(path, small_spec()), 0);
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    pid_t writer = Spawn([&] {
+    pid_t writer = spawn_child([&] {
       close(fds[0]);
       signal(SIGXFSZ, SIG_IGN);
       Block w;
@@ -718,7 +718,7 @@ TEST_F(FaultTest, WritesFailingForLackOfSpace) {
       int st = 0, acknowledged = 0;
       for (int i = 0; i < c.inserts && st == 0; ++i) {
         std::snprintf(name, sizeof name, "%08d", i);
-        st = w.insert(Rec(name));
+        st = w.insert(make_rec(name));
         if (st == 0) ++acknowledged;
       }
       if (st != 0 && st != kStatusIoError) return 5;
@@ -730,7 +730,7 @@ TEST_F(FaultTest, WritesFailingForLackOfSpace) {
     close(fds[1]);
     int answers[2] = {-1, -1};
     ssize_t got = read(fds[0], answers, sizeof answers);
-    int code = Wait(writer);
+    int code = wait_child(writer);
     ASSERT_EQ(code, 0);
     ASSERT_EQ(got, static_cast<ssize_t>(sizeof answers));
     close(fds[0]);
@@ -740,13 +740,13 @@ TEST_F(FaultTest, WritesFailingForLackOfSpace) {
     char name[16];
     for (int st = b.get(kOpGetFirst, 0); st == 0; st = b.get(kOpGetNext, 0), ++n) {
       std::snprintf(name, sizeof name, "%08zu", n);
-      ASSERT_EQ(b.data, Rec(name));
+      ASSERT_EQ(b.data, make_rec(name));
     }
     if (c.mode == kModeNormal || answers[1] == 0) {
       EXPECT_EQ(static_cast<int>(n), answers[0]);
     }
-    ExpectConsistent(b, n);
-    ASSERT_EQ(b.insert(Rec("ZZZZZZZZ")), 0);
+    expect_consistent(b, n);
+    ASSERT_EQ(b.insert(make_rec("ZZZZZZZZ")), 0);
     ASSERT_EQ(b.close(), 0);
   }
 }

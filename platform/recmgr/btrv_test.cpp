@@ -32,7 +32,7 @@ struct Date {
 };
 constexpr Date kNoDate{0, 0, 0};
 
-std::string Rec(const char* name, int16_t loc, Date d, const char* group, Date cd, uint32_t amount) {
+std::string make_rec(const char* name, int16_t loc, Date d, const char* group, Date cd, uint32_t amount) {
   std::string r(kLen, '\0');
   std::memset(r.data(), ' ', 10);
   std::memcpy(r.data(), name, std::min<size_t>(10, std::strlen(name)));
@@ -50,14 +50,14 @@ std::string Rec(const char* name, int16_t loc, Date d, const char* group, Date c
   return r;
 }
 
-std::string NameOf(const std::string& rec) {
+std::string name_of(const std::string& rec) {
   std::string n = rec.substr(0, 10);
   return n.substr(0, n.find_last_not_of(' ') + 1);
 }
 
-std::string CasesSpec() {
+std::string cases_spec() {
   const uint16_t dup = kSegDuplicates | kSegModifiable;
-  return BuildFileSpec(kLen, {
+  return build_file_spec(kLen, {
                                  {{1, 10, kSegModifiable}},
                                  {{11, 2, dup, kTypeInteger}, {13, 4, dup, kTypeDate}},
                                  {{17, 8, dup | kSegAltCollate}},
@@ -94,13 +94,13 @@ struct Open {
   // The names met walking from the current record with `op`.
   std::vector<std::string> walk(int op, int key_num) {
     std::vector<std::string> names;
-    while (call(op, key_num) == 0) names.push_back(NameOf(data));
+    while (call(op, key_num) == 0) names.push_back(name_of(data));
     return names;
   }
 };
 
-std::string Key16(int16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); }
-std::string KeyDate(Date d) {
+std::string key16(int16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); }
+std::string key_date(Date d) {
   std::string s(4, '\0');
   s[0] = static_cast<char>(d.day);
   s[1] = static_cast<char>(d.month);
@@ -108,29 +108,29 @@ std::string KeyDate(Date d) {
   return s;
 }
 
-std::string NumberedRec(int i) {
+std::string numbered_rec(int i) {
   char name[16];
   std::snprintf(name, sizeof name, "R%07d", i);
-  return Rec(name, static_cast<int16_t>(i % 5), {static_cast<uint8_t>(1 + i % 28), 1, 2000}, "g", kNoDate,
+  return make_rec(name, static_cast<int16_t>(i % 5), {static_cast<uint8_t>(1 + i % 28), 1, 2000}, "g", kNoDate,
              static_cast<uint32_t>(i));
 }
 
 class RecmgrTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = MakeTempDir();
+    dir_ = make_scratch_dir();
     path_ = dir_ + "/cases";
-    ASSERT_EQ(CreateFile(path_, CasesSpec()), 0);
+    ASSERT_EQ(create_file(path_, cases_spec()), 0);
     ASSERT_EQ(f_.open(path_), 0);
     // Years 1999, 2000, 2047 and 2048 differ in their low byte's order.
     for (const std::string& r : {
-             Rec("ADAMS", 1, {5, 3, 2000}, "banana", {1, 1, 2000}, 500),
-             Rec("BAKER", 2, {1, 1, 2048}, "Apple", kNoDate, 20),
-             Rec("CLARK", 1, {31, 12, 1999}, "cherry", {2, 2, 1999}, 7000),
-             Rec("DAVIS", 1, {5, 3, 2000}, "BANANA", kNoDate, 500),
-             Rec("EVANS", -3, {1, 6, 2047}, "apple", {3, 3, 2048}, 1),
-             Rec("FOX", 2, {9, 9, 2047}, "Cherry", {4, 4, 2047}, 65536),
-             Rec("GRANT", 1, {5, 3, 2000}, "banana", kNoDate, 90),
+             make_rec("ADAMS", 1, {5, 3, 2000}, "banana", {1, 1, 2000}, 500),
+             make_rec("BAKER", 2, {1, 1, 2048}, "Apple", kNoDate, 20),
+             make_rec("CLARK", 1, {31, 12, 1999}, "cherry", {2, 2, 1999}, 7000),
+             make_rec("DAVIS", 1, {5, 3, 2000}, "BANANA", kNoDate, 500),
+             make_rec("EVANS", -3, {1, 6, 2047}, "apple", {3, 3, 2048}, 1),
+             make_rec("FOX", 2, {9, 9, 2047}, "Cherry", {4, 4, 2047}, 65536),
+             make_rec("GRANT", 1, {5, 3, 2000}, "banana", kNoDate, 90),
          })
       ASSERT_EQ(f_.insert(r), 0);
   }
@@ -159,20 +159,20 @@ TEST_F(RecmgrTest, KeyOrders) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     ASSERT_EQ(f_.get(kOpGetFirst, c.key), 0);
-    std::vector<std::string> names{NameOf(f_.data)};
+    std::vector<std::string> names{name_of(f_.data)};
     for (const std::string& n : f_.walk(kOpGetNext, c.key)) names.push_back(n);
     EXPECT_EQ(names, c.forward);
     EXPECT_EQ(f_.get(kOpGetNext, c.key), kStatusEndOfFile);
 
     ASSERT_EQ(f_.get(kOpGetLast, c.key), 0);
-    std::vector<std::string> back{NameOf(f_.data)};
+    std::vector<std::string> back{name_of(f_.data)};
     for (const std::string& n : f_.walk(kOpGetPrevious, c.key)) back.insert(back.begin(), n);
     EXPECT_EQ(back, c.forward);
   }
 }
 
 TEST_F(RecmgrTest, PositioningOperations) {
-  const std::string loc1_2000 = Key16(1) + KeyDate({5, 3, 2000});
+  const std::string loc1_2000 = key16(1) + key_date({5, 3, 2000});
   struct Case {
     const char* what;
     int op;
@@ -183,13 +183,13 @@ TEST_F(RecmgrTest, PositioningOperations) {
   } cases[] = {
       {"equal on a duplicate, then through the run", kOpGetEqual, 1, loc1_2000, 0,
        {"ADAMS", "DAVIS", "GRANT", "FOX", "BAKER"}},
-      {"equal not found", kOpGetEqual, 1, Key16(1) + KeyDate({6, 3, 2000}), kStatusKeyNotFound, {}},
+      {"equal not found", kOpGetEqual, 1, key16(1) + key_date({6, 3, 2000}), kStatusKeyNotFound, {}},
       {"equal through the collating sequence", kOpGetEqual, 2, "CHERRY  ", 0, {"CLARK", "FOX"}},
-      {"greater past a whole group with a maximal date", kOpGetGreater, 1, Key16(1) + "\xff\xff\xff\xff", 0,
+      {"greater past a whole group with a maximal date", kOpGetGreater, 1, key16(1) + "\xff\xff\xff\xff", 0,
        {"FOX", "BAKER"}},
-      {"greater or equal with only the location set", kOpGetGreaterOrEqual, 1, Key16(2) + KeyDate(kNoDate), 0,
+      {"greater or equal with only the location set", kOpGetGreaterOrEqual, 1, key16(2) + key_date(kNoDate), 0,
        {"FOX", "BAKER"}},
-      {"greater or equal past the end", kOpGetGreaterOrEqual, 1, Key16(3) + KeyDate(kNoDate), kStatusEndOfFile, {}},
+      {"greater or equal past the end", kOpGetGreaterOrEqual, 1, key16(3) + key_date(kNoDate), kStatusEndOfFile, {}},
       {"less", kOpGetLess, 0, "CLARK     ", 0, {"BAKER", "CLARK", "DAVIS"}},
       {"less or equal", kOpGetLessOrEqual, 0, "CLARK     ", 0, {"CLARK", "DAVIS"}},
       {"less before the first", kOpGetLess, 0, "ADAMS     ", kStatusEndOfFile, {}},
@@ -199,7 +199,7 @@ TEST_F(RecmgrTest, PositioningOperations) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(f_.get(c.op, c.key, c.value), c.status);
     if (c.status != 0) continue;
-    std::vector<std::string> names{NameOf(f_.data)};
+    std::vector<std::string> names{name_of(f_.data)};
     for (const std::string& n : f_.walk(kOpGetNext, c.key)) names.push_back(n);
     names.resize(std::min(names.size(), c.names.size()));
     EXPECT_EQ(names, c.names);
@@ -215,16 +215,16 @@ TEST_F(RecmgrTest, KeyOnlyFillsTheKeyBufferOnly) {
   ASSERT_EQ(f_.get(kOpGetNext + kOpKeyOnlyBias, 2), 0);
   EXPECT_EQ(std::string(f_.key.data(), 8), "BANANA  ");
   ASSERT_EQ(f_.get(kOpGetNext, 2), 0);
-  EXPECT_EQ(NameOf(f_.data), "GRANT");
+  EXPECT_EQ(name_of(f_.data), "GRANT");
 }
 
 TEST_F(RecmgrTest, KeyBufferReceivesStoredKey) {
   ASSERT_EQ(f_.get(kOpGetFirst, 1), 0);
-  EXPECT_EQ(std::string(f_.key.data(), 6), Key16(-3) + KeyDate({1, 6, 2047}));
+  EXPECT_EQ(std::string(f_.key.data(), 6), key16(-3) + key_date({1, 6, 2047}));
 }
 
 TEST_F(RecmgrTest, DuplicateOnUniqueKeyStoresNothing) {
-  EXPECT_EQ(f_.insert(Rec("CLARK", 9, {1, 1, 2001}, "zzz", {1, 1, 2001}, 3)), kStatusDuplicateKey);
+  EXPECT_EQ(f_.insert(make_rec("CLARK", 9, {1, 1, 2001}, "zzz", {1, 1, 2001}, 3)), kStatusDuplicateKey);
   for (int key = 1; key <= 4; ++key) {
     ASSERT_EQ(f_.get(kOpGetFirst, key), 0);
     std::vector<std::string> rest = f_.walk(kOpGetNext, key);
@@ -250,7 +250,7 @@ TEST_F(RecmgrTest, UpdateMovesTheRecordAndKeepsUniqueness) {
   ASSERT_EQ(f_.call(kOpUpdate, 0), 0);
   EXPECT_EQ(f_.get(kOpGetEqual, 0, "BAKER     "), kStatusKeyNotFound);
   ASSERT_EQ(f_.get(kOpGetLast, 0), 0);
-  EXPECT_EQ(NameOf(f_.data), "ZED");
+  EXPECT_EQ(name_of(f_.data), "ZED");
   // Key 3 still leaves it out: its contract date is still zero.
   ASSERT_EQ(f_.get(kOpGetFirst, 3), 0);
   EXPECT_EQ(f_.walk(kOpGetNext, 3).size(), 3u);
@@ -260,7 +260,7 @@ TEST_F(RecmgrTest, DeleteDuringScanContinuesInPlace) {
   std::vector<std::string> seen;
   int st = f_.get(kOpGetFirst, 1);
   while (st == 0) {
-    seen.push_back(NameOf(f_.data));
+    seen.push_back(name_of(f_.data));
     if (seen.size() % 2 == 1) {
       ASSERT_EQ(f_.call(kOpDelete, 1), 0);
     }
@@ -269,7 +269,7 @@ TEST_F(RecmgrTest, DeleteDuringScanContinuesInPlace) {
   EXPECT_EQ(st, kStatusEndOfFile);
   EXPECT_EQ(seen, (std::vector<std::string>{"EVANS", "CLARK", "ADAMS", "DAVIS", "GRANT", "FOX", "BAKER"}));
   ASSERT_EQ(f_.get(kOpGetFirst, 0), 0);
-  std::vector<std::string> left{NameOf(f_.data)};
+  std::vector<std::string> left{name_of(f_.data)};
   for (const std::string& n : f_.walk(kOpGetNext, 0)) left.push_back(n);
   EXPECT_EQ(left, (std::vector<std::string>{"CLARK", "DAVIS", "FOX"}));
   // The deleted record has no position and cannot be deleted twice.
@@ -290,8 +290,8 @@ TEST_F(RecmgrTest, PositionAndDirectAcrossReopen) {
   f_.data.assign(kLen, '\0');
   f_.data.replace(0, 4, pos);
   ASSERT_EQ(f_.call(kOpGetDirect, 1), 0);
-  EXPECT_EQ(NameOf(f_.data), "DAVIS");
-  EXPECT_EQ(std::string(f_.key.data(), 6), Key16(1) + KeyDate({5, 3, 2000}));
+  EXPECT_EQ(name_of(f_.data), "DAVIS");
+  EXPECT_EQ(std::string(f_.key.data(), 6), key16(1) + key_date({5, 3, 2000}));
   // Current for key 1 now: Get Next goes on in key 1's order.
   EXPECT_EQ(f_.walk(kOpGetNext, 1), (std::vector<std::string>{"GRANT", "FOX", "BAKER"}));
   f_.data.assign(kLen, '\0');
@@ -301,7 +301,7 @@ TEST_F(RecmgrTest, PositionAndDirectAcrossReopen) {
 
 TEST_F(RecmgrTest, StepOperationsVisitEveryRecord) {
   ASSERT_EQ(f_.get(kOpStepFirst, 0), 0);
-  std::vector<std::string> names{NameOf(f_.data)};
+  std::vector<std::string> names{name_of(f_.data)};
   for (const std::string& n : f_.walk(kOpStepNext, 0)) names.push_back(n);
   EXPECT_EQ(names.size(), 7u);
   EXPECT_EQ(names.front(), "ADAMS");
@@ -314,7 +314,7 @@ TEST_F(RecmgrTest, StatusesOfMisuse) {
   EXPECT_EQ(BTRV(kOpGetFirst, f_.pos.data(), f_.data.data(), &len, f_.key.data(), 0), kStatusDataBufferTooShort);
   EXPECT_EQ(f_.get(kOpGetFirst, 5), kStatusInvalidKeyNumber);
   EXPECT_EQ(f_.get(kOpGetFirst, -1), kStatusInvalidKeyNumber);
-  EXPECT_EQ(f_.insert(Rec("X", 1, {1, 1, 2000}, "a", kNoDate, 1), 7), kStatusInvalidKeyNumber);
+  EXPECT_EQ(f_.insert(make_rec("X", 1, {1, 1, 2000}, "a", kNoDate, 1), 7), kStatusInvalidKeyNumber);
   // A zeroed block and a closed block refer to nothing.
   Open never;
   EXPECT_EQ(never.get(kOpGetFirst, 0), kStatusFileNotOpen);
@@ -326,7 +326,7 @@ TEST_F(RecmgrTest, StatusesOfMisuse) {
   EXPECT_EQ(copy.get(kOpGetFirst, 0), kStatusFileNotOpen);
   EXPECT_EQ(f_.call(99, 0), kStatusInvalidOperation);
   // Create refuses to replace when asked to.
-  std::string spec = CasesSpec(), p = path_;
+  std::string spec = cases_spec(), p = path_;
   uint16_t sl = static_cast<uint16_t>(spec.size());
   EXPECT_EQ(BTRV(kOpCreate, nullptr, spec.data(), &sl, p.data(), -1), kStatusFileExists);
 }
@@ -334,7 +334,7 @@ TEST_F(RecmgrTest, StatusesOfMisuse) {
 TEST_F(RecmgrTest, ReadOnlyOpenRefusesWrites) {
   Open ro;
   ASSERT_EQ(ro.open(path_, kModeReadOnly), 0);
-  EXPECT_EQ(ro.insert(Rec("NEW", 1, {1, 1, 2000}, "a", kNoDate, 1)), kStatusAccessDenied);
+  EXPECT_EQ(ro.insert(make_rec("NEW", 1, {1, 1, 2000}, "a", kNoDate, 1)), kStatusAccessDenied);
   ASSERT_EQ(ro.get(kOpGetFirst, 0), 0);
   EXPECT_EQ(ro.call(kOpUpdate, 0), kStatusAccessDenied);
   EXPECT_EQ(ro.call(kOpDelete, 0), kStatusAccessDenied);
@@ -346,7 +346,7 @@ TEST_F(RecmgrTest, StatAnswersTheSpecification) {
   std::string stat(1024, '\0');
   uint16_t len = static_cast<uint16_t>(stat.size());
   ASSERT_EQ(BTRV(kOpStat, f_.pos.data(), stat.data(), &len, f_.key.data(), 0), 0);
-  std::string want = CasesSpec();
+  std::string want = cases_spec();
   uint32_t seven = 7;
   std::memcpy(&want[6], &seven, 4);
   EXPECT_EQ(stat.substr(0, len), want);
@@ -357,19 +357,19 @@ TEST_F(RecmgrTest, StatAnswersTheSpecification) {
 // Accelerated mode shares transactions between inserts; a refused
 // duplicate must not undo the others, and everything is there after Close.
 TEST(RecmgrFiles, AcceleratedInsertsKeepEveryAcceptedRecord) {
-  std::string path = MakeTempDir() + "/sort";
-  ASSERT_EQ(CreateFile(path, CasesSpec()), 0);
+  std::string path = make_scratch_dir() + "/sort";
+  ASSERT_EQ(create_file(path, cases_spec()), 0);
   Open f;
   ASSERT_EQ(f.open(path, kModeAccelerated), 0);
   for (int i = 0; i < 5000; ++i) {
-    ASSERT_EQ(f.insert(NumberedRec(i)), 0);
+    ASSERT_EQ(f.insert(numbered_rec(i)), 0);
     if (i % 1000 == 7) {
-      ASSERT_EQ(f.insert(NumberedRec(i)), kStatusDuplicateKey);
+      ASSERT_EQ(f.insert(numbered_rec(i)), kStatusDuplicateKey);
     }
   }
   // Reads in between see the inserts.
-  ASSERT_EQ(f.get(kOpGetEqual, 0, NumberedRec(4999).substr(0, 10)), 0);
-  ASSERT_EQ(f.insert(NumberedRec(5000)), 0);
+  ASSERT_EQ(f.get(kOpGetEqual, 0, numbered_rec(4999).substr(0, 10)), 0);
+  ASSERT_EQ(f.insert(numbered_rec(5000)), 0);
   ASSERT_EQ(f.close(), 0);
   ASSERT_EQ(f.open(path, kModeReadOnly), 0);
   ASSERT_EQ(f.get(kOpGetFirst, 1), 0);
@@ -378,17 +378,17 @@ TEST(RecmgrFiles, AcceleratedInsertsKeepEveryAcceptedRecord) {
 }
 
 TEST(RecmgrFiles, PathsAndForeignFiles) {
-  std::string dir = MakeTempDir();
+  std::string dir = make_scratch_dir();
   Open f;
   EXPECT_EQ(f.open(dir + "/missing"), kStatusFileNotFound);
   std::string long_path = dir + "/" + std::string(kMaxPathLength, 'a');
   EXPECT_EQ(f.open(long_path), kStatusInvalidFileName);
-  EXPECT_EQ(CreateFile(long_path, CasesSpec()), kStatusInvalidFileName);
+  EXPECT_EQ(create_file(long_path, cases_spec()), kStatusInvalidFileName);
   // Exactly the limit is accepted.
   std::string at_limit = dir + "/";
   at_limit += std::string(kMaxPathLength - at_limit.size(), 'b');
   ASSERT_EQ(at_limit.size(), static_cast<size_t>(kMaxPathLength));
-  ASSERT_EQ(CreateFile(at_limit, CasesSpec()), 0);
+  ASSERT_EQ(create_file(at_limit, cases_spec()), 0);
   ASSERT_EQ(f.open(at_limit), 0);
   ASSERT_EQ(f.close(), 0);
 
@@ -403,36 +403,36 @@ TEST(RecmgrFiles, PathsAndForeignFiles) {
 }
 
 TEST(RecmgrFiles, CreateRefusesBadSpecifications) {
-  std::string dir = MakeTempDir();
+  std::string dir = make_scratch_dir();
   struct Case {
     const char* what;
     std::string spec;
     int status;
   } cases[] = {
-      {"segment past the record", BuildFileSpec(10, {{{8, 4}}}), kStatusInvalidKeyPosition},
-      {"key longer than the key buffer", BuildFileSpec(300, {{{1, 200}, {201, 60}}}), kStatusInvalidKeyLength},
-      {"zero record length", BuildFileSpec(0, {}), kStatusInvalidRecordLength},
-      {"segments cut off", BuildFileSpec(10, {{{1, 4}}}).substr(0, 20), kStatusDataBufferTooShort},
+      {"segment past the record", build_file_spec(10, {{{8, 4}}}), kStatusInvalidKeyPosition},
+      {"key longer than the key buffer", build_file_spec(300, {{{1, 200}, {201, 60}}}), kStatusInvalidKeyLength},
+      {"zero record length", build_file_spec(0, {}), kStatusInvalidRecordLength},
+      {"segments cut off", build_file_spec(10, {{{1, 4}}}).substr(0, 20), kStatusDataBufferTooShort},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(CreateFile(dir + "/f", c.spec), c.status);
+    EXPECT_EQ(create_file(dir + "/f", c.spec), c.status);
   }
 }
 
 // Garbage written over a valid file: every call answers a status (2 where
 // the damage is met), none crashes.
 TEST(RecmgrFiles, DamagedDatabaseAnswersIoError) {
-  std::string dir = MakeTempDir();
+  std::string dir = make_scratch_dir();
   std::string path = dir + "/cases";
-  ASSERT_EQ(CreateFile(path, CasesSpec()), 0);
+  ASSERT_EQ(create_file(path, cases_spec()), 0);
   {
     Open f;
     ASSERT_EQ(f.open(path), 0);
     for (int i = 0; i < 300; ++i) {
       char name[11];
       std::snprintf(name, sizeof name, "N%05d", i);
-      ASSERT_EQ(f.insert(Rec(name, static_cast<int16_t>(i % 7), {1, 1, 2000}, "g", kNoDate, i)), 0);
+      ASSERT_EQ(f.insert(make_rec(name, static_cast<int16_t>(i % 7), {1, 1, 2000}, "g", kNoDate, i)), 0);
     }
     ASSERT_EQ(f.close(), 0);
   }
@@ -460,7 +460,7 @@ TEST(RecmgrFiles, DamagedDatabaseAnswersIoError) {
       if (rc == kStatusIoError) ++saw_io_error;
       EXPECT_TRUE(rc == kStatusIoError || rc == kStatusEndOfFile) << rc;
     }
-    int rc = f.insert(Rec("NEWONE", 1, {1, 1, 2000}, "g", kNoDate, 1));
+    int rc = f.insert(make_rec("NEWONE", 1, {1, 1, 2000}, "g", kNoDate, 1));
     EXPECT_TRUE(rc == 0 || rc == kStatusIoError || rc == kStatusDuplicateKey) << rc;
     EXPECT_EQ(f.close(), 0);
   }
@@ -472,8 +472,8 @@ TEST(RecmgrReset, InactiveAfterResetUntilOpen) {
   Open never;
   EXPECT_EQ(never.close(), kStatusInactive);
   EXPECT_EQ(never.get(kOpGetFirst, 0), kStatusInactive);
-  std::string dir = MakeTempDir();
-  ASSERT_EQ(CreateFile(dir + "/cases", CasesSpec()), 0);
+  std::string dir = make_scratch_dir();
+  ASSERT_EQ(create_file(dir + "/cases", cases_spec()), 0);
   Open f;
   ASSERT_EQ(f.open(dir + "/cases"), 0);
   EXPECT_EQ(never.close(), kStatusFileNotOpen);
@@ -489,7 +489,7 @@ TEST(RecmgrReset, InactiveAfterResetUntilOpen) {
 
 // Runs `body` in a child process; returns the child's pid.
 template <typename F>
-pid_t Spawn(F body) {
+pid_t spawn_child(F body) {
   pid_t pid = fork();
   if (pid == 0) {
     int code = body();
@@ -498,25 +498,25 @@ pid_t Spawn(F body) {
   return pid;
 }
 
-int ExitCode(pid_t pid) {
+int exit_code_of(pid_t pid) {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(RecmgrProcesses, InsertWhileAnotherScans) {
-  std::string dir = MakeTempDir();
+  std::string dir = make_scratch_dir();
   std::string path = dir + "/cases";
-  ASSERT_EQ(CreateFile(path, CasesSpec()), 0);
+  ASSERT_EQ(create_file(path, cases_spec()), 0);
   constexpr int kCount = 1500;
-  pid_t writer = Spawn([&] {
+  pid_t writer = spawn_child([&] {
     Open f;
     if (f.open(path) != 0) return 1;
     for (int i = 0; i < kCount; ++i)
-      if (f.insert(NumberedRec(i)) != 0) return 2;
+      if (f.insert(numbered_rec(i)) != 0) return 2;
     return f.close() == 0 ? 0 : 3;
   });
-  pid_t scanner = Spawn([&] {
+  pid_t scanner = spawn_child([&] {
     Open f;
     if (f.open(path) != 0) return 1;
     // Repeated scans by key 1 must always come back in key order.
@@ -531,8 +531,8 @@ TEST(RecmgrProcesses, InsertWhileAnotherScans) {
     }
     return f.close() == 0 ? 0 : 3;
   });
-  EXPECT_EQ(ExitCode(writer), 0);
-  EXPECT_EQ(ExitCode(scanner), 0);
+  EXPECT_EQ(exit_code_of(writer), 0);
+  EXPECT_EQ(exit_code_of(scanner), 0);
   Open f;
   ASSERT_EQ(f.open(path), 0);
   ASSERT_EQ(f.get(kOpGetFirst, 0), 0);
@@ -541,12 +541,12 @@ TEST(RecmgrProcesses, InsertWhileAnotherScans) {
 }
 
 TEST(RecmgrProcesses, ExclusiveOpenKeepsOthersOut) {
-  std::string dir = MakeTempDir();
+  std::string dir = make_scratch_dir();
   std::string path = dir + "/cases";
-  ASSERT_EQ(CreateFile(path, CasesSpec()), 0);
+  ASSERT_EQ(create_file(path, cases_spec()), 0);
   Open holder;
   ASSERT_EQ(holder.open(path, kModeExclusive), 0);
-  pid_t other = Spawn([&] {
+  pid_t other = spawn_child([&] {
     Open f;
     auto t0 = std::chrono::steady_clock::now();
     if (f.open(path, kModeNormal, kOpOpen + kOpNoWaitBias) != kStatusFileInUse) return 1;
@@ -554,41 +554,41 @@ TEST(RecmgrProcesses, ExclusiveOpenKeepsOthersOut) {
     if (f.open(path, kModeReadOnly) != kStatusFileInUse) return 3;  // after waiting
     return 0;
   });
-  EXPECT_EQ(ExitCode(other), 0);
+  EXPECT_EQ(exit_code_of(other), 0);
   // Within this process too.
   Open second;
   EXPECT_EQ(second.open(path, kModeNormal, kOpOpen + kOpNoWaitBias), kStatusFileInUse);
   // The holder's own work is unharmed by the refused openers.
-  EXPECT_EQ(holder.insert(NumberedRec(1)), 0);
+  EXPECT_EQ(holder.insert(numbered_rec(1)), 0);
   ASSERT_EQ(holder.close(), 0);
-  pid_t later = Spawn([&] {
+  pid_t later = spawn_child([&] {
     Open f;
     return f.open(path, kModeNormal, kOpOpen + kOpNoWaitBias) == 0 ? 0 : 1;
   });
-  EXPECT_EQ(ExitCode(later), 0);
+  EXPECT_EQ(exit_code_of(later), 0);
   // An exclusive opener is refused while a normal opener holds the file.
   Open normal;
   ASSERT_EQ(normal.open(path), 0);
-  pid_t excl = Spawn([&] {
+  pid_t excl = spawn_child([&] {
     Open f;
     return f.open(path, kModeExclusive, kOpOpen + kOpNoWaitBias) == kStatusFileInUse ? 0 : 1;
   });
-  EXPECT_EQ(ExitCode(excl), 0);
+  EXPECT_EQ(exit_code_of(excl), 0);
   ASSERT_EQ(normal.close(), 0);
 }
 
 TEST(RecmgrProcesses, KilledWriterLosesNothingAcknowledged) {
-  std::string dir = MakeTempDir();
+  std::string dir = make_scratch_dir();
   std::string path = dir + "/cases";
-  ASSERT_EQ(CreateFile(path, CasesSpec()), 0);
+  ASSERT_EQ(create_file(path, cases_spec()), 0);
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  pid_t writer = Spawn([&] {
+  pid_t writer = spawn_child([&] {
     close(fds[0]);
     Open f;
     if (f.open(path) != 0) return 1;
     for (int i = 0;; ++i) {
-      if (f.insert(NumberedRec(i)) != 0) return 2;
+      if (f.insert(numbered_rec(i)) != 0) return 2;
       if (write(fds[1], &i, sizeof i) != sizeof i) return 3;  // acknowledged
     }
   });
@@ -604,11 +604,11 @@ TEST(RecmgrProcesses, KilledWriterLosesNothingAcknowledged) {
   Open f;
   ASSERT_EQ(f.open(path), 0);
   for (int n = 0; n <= acknowledged; ++n) {
-    std::string want = NumberedRec(n);
+    std::string want = numbered_rec(n);
     ASSERT_EQ(f.get(kOpGetEqual, 0, want.substr(0, 10)), 0) << n;
     ASSERT_EQ(f.data, want);
   }
-  EXPECT_EQ(f.insert(NumberedRec(1000000)), 0);
+  EXPECT_EQ(f.insert(numbered_rec(1000000)), 0);
   ASSERT_EQ(f.close(), 0);
 }
 

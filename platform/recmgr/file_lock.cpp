@@ -22,18 +22,18 @@ struct InodeUse {
   std::vector<int> idle_fds;  // unlocked descriptors waiting to be closed
 };
 
-std::map<std::pair<unsigned long long, unsigned long long>, InodeUse>& Inodes() {
+std::map<std::pair<unsigned long long, unsigned long long>, InodeUse>& inode_table() {
   static auto* inodes = new std::map<std::pair<unsigned long long, unsigned long long>, InodeUse>;
   return *inodes;
 }
 
 // Closes `fd` now when no holder is left on the inode, else keeps it idle.
-void RetireFd(unsigned long long dev, unsigned long long ino, int fd) {
-  auto it = Inodes().find({dev, ino});
-  if (it == Inodes().end() || it->second.holders == 0) {
-    if (it != Inodes().end()) {
+void retire_fd(unsigned long long dev, unsigned long long ino, int fd) {
+  auto it = inode_table().find({dev, ino});
+  if (it == inode_table().end() || it->second.holders == 0) {
+    if (it != inode_table().end()) {
       for (int idle : it->second.idle_fds) close(idle);
-      Inodes().erase(it);
+      inode_table().erase(it);
     }
     close(fd);
     return;
@@ -44,17 +44,17 @@ void RetireFd(unsigned long long dev, unsigned long long ino, int fd) {
 // An idle descriptor of the file at `path` to use again, or -1.  Taking
 // one keeps the descriptors of a file that stays open elsewhere in this
 // process from piling up while it is opened and closed again and again.
-int TakeIdleFd(const std::string& path) {
+int take_idle_fd(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return -1;
-  auto it = Inodes().find({static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)});
-  if (it == Inodes().end() || it->second.idle_fds.empty()) return -1;
+  auto it = inode_table().find({static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)});
+  if (it == inode_table().end() || it->second.idle_fds.empty()) return -1;
   int fd = it->second.idle_fds.back();
   it->second.idle_fds.pop_back();
   return fd;
 }
 
-long long NowMs() {
+long long now_ms() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
@@ -62,9 +62,9 @@ long long NowMs() {
 
 }  // namespace
 
-int FileLock::Acquire(const std::string& path, bool exclusive, int wait_ms) {
-  Release();
-  int fd = TakeIdleFd(path);
+int FileLock::acquire(const std::string& path, bool exclusive, int wait_ms) {
+  release();
+  int fd = take_idle_fd(path);
   if (fd < 0) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? kStatusFileNotFound : kStatusIoError;
   struct stat st;
@@ -73,29 +73,29 @@ int FileLock::Acquire(const std::string& path, bool exclusive, int wait_ms) {
     return kStatusIoError;
   }
   unsigned long long dev = st.st_dev, ino = st.st_ino;
-  long long deadline = NowMs() + wait_ms;
+  long long deadline = now_ms() + wait_ms;
   for (;;) {
     if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) break;
     int err = errno;
-    if ((err != EWOULDBLOCK && err != EINTR) || NowMs() >= deadline) {
-      RetireFd(dev, ino, fd);
+    if ((err != EWOULDBLOCK && err != EINTR) || now_ms() >= deadline) {
+      retire_fd(dev, ino, fd);
       return err == EWOULDBLOCK ? kStatusFileInUse : kStatusIoError;
     }
     usleep(10000);
   }
-  Inodes()[{dev, ino}].holders++;
+  inode_table()[{dev, ino}].holders++;
   fd_ = fd;
   dev_ = dev;
   ino_ = ino;
   return kStatusOk;
 }
 
-void FileLock::Release() {
+void FileLock::release() {
   if (fd_ < 0) return;
   flock(fd_, LOCK_UN);
-  auto it = Inodes().find({dev_, ino_});
-  if (it != Inodes().end() && it->second.holders > 0) it->second.holders--;
-  RetireFd(dev_, ino_, fd_);
+  auto it = inode_table().find({dev_, ino_});
+  if (it != inode_table().end() && it->second.holders > 0) it->second.holders--;
+  retire_fd(dev_, ino_, fd_);
   fd_ = -1;
 }
 

@@ -19,10 +19,10 @@ class FileLock {
   FileLock() = default;
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
-  ~FileLock() { Release(); }
+  ~FileLock() { release(); }
   // Takes over the lock `other` holds (releasing any held here).
-  void TakeFrom(FileLock& other) {
-    Release();
+  void take_from(FileLock& other) {
+    release();
     fd_ = other.fd_;
     dev_ = other.dev_;
     ino_ = other.ino_;
@@ -32,9 +32,9 @@ class FileLock {
   // Takes the lock on the file at `path`, trying for up to `wait_ms`
   // milliseconds.  Returns 0, 12 when the file does not exist, 85 when
   // another opener holds a conflicting lock, 2 on any other failure.
-  int Acquire(const std::string& path, bool exclusive, int wait_ms);
+  [[nodiscard]] int acquire(const std::string& path, bool exclusive, int wait_ms);
   // Lets go of the lock (nothing when none is held).
-  void Release();
+  void release();
   bool held() const { return fd_ >= 0; }
 
  private:

@@ -8,23 +8,23 @@ namespace zt {
 
 namespace {
 
-uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t get_u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-void PutU16(std::string* out, size_t at, uint16_t v) {
+void put_u16(std::string* out, size_t at, uint16_t v) {
   (*out)[at] = static_cast<char>(v & 0xFF);
   (*out)[at + 1] = static_cast<char>(v >> 8);
 }
 
 }  // namespace
 
-int ParseFileSpec(const uint8_t* buf, size_t len, FileSpec* spec) {
+int parse_file_spec(const uint8_t* buf, size_t len, FileSpec* spec) {
   *spec = FileSpec();
   if (buf == nullptr || len < static_cast<size_t>(kSpecFileBlockSize)) return kStatusDataBufferTooShort;
-  spec->record_length = GetU16(buf);
-  spec->page_size = GetU16(buf + 2);
-  uint16_t key_count = GetU16(buf + 4);
-  spec->file_flags = GetU16(buf + 10);
-  spec->preallocation = GetU16(buf + 14);
+  spec->record_length = get_u16(buf);
+  spec->page_size = get_u16(buf + 2);
+  uint16_t key_count = get_u16(buf + 4);
+  spec->file_flags = get_u16(buf + 10);
+  spec->preallocation = get_u16(buf + 14);
   if (spec->record_length == 0) return kStatusInvalidRecordLength;
   if (key_count > kMaxKeys) return kStatusInvalidKeyCount;
 
@@ -37,9 +37,9 @@ int ParseFileSpec(const uint8_t* buf, size_t len, FileSpec* spec) {
       if (len < at + kSpecSegmentBlockSize) return kStatusDataBufferTooShort;
       const uint8_t* p = buf + at;
       SpecSegment seg;
-      seg.position = GetU16(p);
-      seg.length = GetU16(p + 2);
-      seg.flags = GetU16(p + 4);
+      seg.position = get_u16(p);
+      seg.length = get_u16(p + 2);
+      seg.flags = get_u16(p + 4);
       seg.type = (seg.flags & kSegExtendedType) ? p[10] : 0;
       seg.null_value = p[11];
       at += kSpecSegmentBlockSize;
@@ -67,23 +67,23 @@ int ParseFileSpec(const uint8_t* buf, size_t len, FileSpec* spec) {
   return kStatusOk;
 }
 
-std::string SerializeFileSpec(const FileSpec& spec, uint32_t record_count) {
+std::string serialize_file_spec(const FileSpec& spec, uint32_t record_count) {
   size_t segments = 0;
   for (const KeyDef& k : spec.keys) segments += k.segments.size();
   std::string out(kSpecFileBlockSize + segments * kSpecSegmentBlockSize, '\0');
-  PutU16(&out, 0, spec.record_length);
-  PutU16(&out, 2, spec.page_size);
-  PutU16(&out, 4, static_cast<uint16_t>(spec.keys.size()));
-  PutU16(&out, 6, static_cast<uint16_t>(record_count & 0xFFFF));
-  PutU16(&out, 8, static_cast<uint16_t>(record_count >> 16));
-  PutU16(&out, 10, spec.file_flags);
-  PutU16(&out, 14, spec.preallocation);
+  put_u16(&out, 0, spec.record_length);
+  put_u16(&out, 2, spec.page_size);
+  put_u16(&out, 4, static_cast<uint16_t>(spec.keys.size()));
+  put_u16(&out, 6, static_cast<uint16_t>(record_count & 0xFFFF));
+  put_u16(&out, 8, static_cast<uint16_t>(record_count >> 16));
+  put_u16(&out, 10, spec.file_flags);
+  put_u16(&out, 14, spec.preallocation);
   size_t at = kSpecFileBlockSize;
   for (const KeyDef& k : spec.keys) {
     for (const SpecSegment& s : k.segments) {
-      PutU16(&out, at, s.position);
-      PutU16(&out, at + 2, s.length);
-      PutU16(&out, at + 4, s.flags);
+      put_u16(&out, at, s.position);
+      put_u16(&out, at + 2, s.length);
+      put_u16(&out, at + 4, s.flags);
       out[at + 10] = static_cast<char>(s.type);
       out[at + 11] = static_cast<char>(s.null_value);
       at += kSpecSegmentBlockSize;

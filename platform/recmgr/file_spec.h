@@ -47,10 +47,10 @@ inline constexpr int kMaxKeys = 119;
 // or the status that Create answers for the fault (22 when the buffer ends
 // early, 26 for the number of keys, 27 for a segment outside the record,
 // 28 for the record length, 29 for a key longer than the key buffer).
-int ParseFileSpec(const uint8_t* buf, size_t len, FileSpec* spec);
+[[nodiscard]] int parse_file_spec(const uint8_t* buf, size_t len, FileSpec* spec);
 
 // Writes the file specification in the Create layout.  `record_count` goes into
 // the file block's unused bytes (offset 6..9), as Stat answers it.
-std::string SerializeFileSpec(const FileSpec& spec, uint32_t record_count);
+std::string serialize_file_spec(const FileSpec& spec, uint32_t record_count);
 
 }  // namespace zt

@@ -10,7 +10,7 @@ namespace {
 
 enum class SegmentKind { kString, kZString, kSigned, kUnsigned, kDate };
 
-SegmentKind KindOf(const SpecSegment& seg) {
+SegmentKind kind_of(const SpecSegment& seg) {
   if (seg.flags & kSegExtendedType) {
     switch (seg.type) {
       case kTypeInteger: return SegmentKind::kSigned;
@@ -23,14 +23,14 @@ SegmentKind KindOf(const SpecSegment& seg) {
   return (seg.flags & kSegBinary) ? SegmentKind::kUnsigned : SegmentKind::kString;
 }
 
-uint8_t FoldCase(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
+uint8_t fold_case(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
 
 // Appends the ordered form of one segment; always seg.length bytes, so that
 // the segments of a key never run into one another.
-void EncodeSegment(const FileSpec& spec, const SpecSegment& seg, const uint8_t* in, std::string* out) {
+void encode_segment(const FileSpec& spec, const SpecSegment& seg, const uint8_t* in, std::string* out) {
   size_t start = out->size();
   size_t n = seg.length;
-  switch (KindOf(seg)) {
+  switch (kind_of(seg)) {
     case SegmentKind::kSigned:  // little-endian two's complement: reverse, flip the sign bit
       for (size_t i = 0; i < n; ++i) out->push_back(static_cast<char>(in[n - 1 - i]));
       (*out)[start] = static_cast<char>((*out)[start] ^ 0x80);
@@ -46,7 +46,7 @@ void EncodeSegment(const FileSpec& spec, const SpecSegment& seg, const uint8_t* 
       break;
     case SegmentKind::kZString:
     case SegmentKind::kString: {
-      bool zstring = KindOf(seg) == SegmentKind::kZString;
+      bool zstring = kind_of(seg) == SegmentKind::kZString;
       bool alt = (seg.flags & kSegAltCollate) && spec.has_alt_sequence;
       bool fold = (seg.flags & kSegCaseInsensitive) != 0;
       bool ended = false;
@@ -55,7 +55,7 @@ void EncodeSegment(const FileSpec& spec, const SpecSegment& seg, const uint8_t* 
         if (zstring && c == 0) ended = true;
         if (ended) c = 0;
         else if (alt) c = spec.alt_table[c];
-        else if (fold) c = FoldCase(c);
+        else if (fold) c = fold_case(c);
         out->push_back(static_cast<char>(c));
       }
       break;
@@ -68,7 +68,7 @@ void EncodeSegment(const FileSpec& spec, const SpecSegment& seg, const uint8_t* 
 
 }  // namespace
 
-std::string ExtractKey(const FileSpec&, const KeyDef& key, const uint8_t* record) {
+std::string extract_key(const FileSpec&, const KeyDef& key, const uint8_t* record) {
   std::string out;
   out.reserve(key.length);
   for (const SpecSegment& seg : key.segments)
@@ -76,17 +76,17 @@ std::string ExtractKey(const FileSpec&, const KeyDef& key, const uint8_t* record
   return out;
 }
 
-std::string EncodeKey(const FileSpec& spec, const KeyDef& key, const uint8_t* stored) {
+std::string encode_key(const FileSpec& spec, const KeyDef& key, const uint8_t* stored) {
   std::string out;
   out.reserve(key.length);
   for (const SpecSegment& seg : key.segments) {
-    EncodeSegment(spec, seg, stored, &out);
+    encode_segment(spec, seg, stored, &out);
     stored += seg.length;
   }
   return out;
 }
 
-bool IsNullKey(const KeyDef& key, const uint8_t* stored) {
+bool is_null_key(const KeyDef& key, const uint8_t* stored) {
   if (!key.null_all && !key.null_any) return false;
   bool all_null = true;
   bool any_null = false;

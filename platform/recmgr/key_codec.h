@@ -17,14 +17,14 @@ namespace zt {
 
 // The stored form of `key` taken from `record` (which holds at least the
 // file's record length).
-std::string ExtractKey(const FileSpec& spec, const KeyDef& key, const uint8_t* record);
+std::string extract_key(const FileSpec& spec, const KeyDef& key, const uint8_t* record);
 
 // The ordered form of a key given in its stored form (`stored` holds
 // key.length bytes).
-std::string EncodeKey(const FileSpec& spec, const KeyDef& key, const uint8_t* stored);
+std::string encode_key(const FileSpec& spec, const KeyDef& key, const uint8_t* stored);
 
 // True when the record stays out of the key's index: every segment flagged
 // kSegNullAll holds its null value, or any segment flagged kSegNullAny does.
-bool IsNullKey(const KeyDef& key, const uint8_t* stored);
+bool is_null_key(const KeyDef& key, const uint8_t* stored);
 
 }  // namespace zt

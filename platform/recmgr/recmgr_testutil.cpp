@@ -13,19 +13,19 @@ namespace zt {
 
 namespace {
 
-void PutU16(std::string* out, size_t at, uint16_t v) {
+void put_u16(std::string* out, size_t at, uint16_t v) {
   (*out)[at] = static_cast<char>(v & 0xFF);
   (*out)[at + 1] = static_cast<char>(v >> 8);
 }
 
 }  // namespace
 
-std::string BuildFileSpec(uint16_t record_length, const std::vector<TestKey>& keys, uint16_t file_flags) {
+std::string build_file_spec(uint16_t record_length, const std::vector<TestKey>& keys, uint16_t file_flags) {
   std::string out(kSpecFileBlockSize, '\0');
-  PutU16(&out, 0, record_length);
-  PutU16(&out, 2, 4096);
-  PutU16(&out, 4, static_cast<uint16_t>(keys.size()));
-  PutU16(&out, 10, file_flags);
+  put_u16(&out, 0, record_length);
+  put_u16(&out, 2, 4096);
+  put_u16(&out, 4, static_cast<uint16_t>(keys.size()));
+  put_u16(&out, 10, file_flags);
   bool alt = false;
   for (const TestKey& key : keys) {
     for (size_t i = 0; i < key.size(); ++i) {
@@ -35,9 +35,9 @@ std::string BuildFileSpec(uint16_t record_length, const std::vector<TestKey>& ke
       if (s.type != 0) flags |= kSegExtendedType;
       if (flags & kSegAltCollate) alt = true;
       std::string seg(kSpecSegmentBlockSize, '\0');
-      PutU16(&seg, 0, s.position);
-      PutU16(&seg, 2, s.length);
-      PutU16(&seg, 4, flags);
+      put_u16(&seg, 0, s.position);
+      put_u16(&seg, 2, s.length);
+      put_u16(&seg, 4, flags);
       seg[10] = static_cast<char>(s.type);
       seg[11] = static_cast<char>(s.null_value);
       out += seg;
@@ -51,7 +51,7 @@ std::string BuildFileSpec(uint16_t record_length, const std::vector<TestKey>& ke
   return out;
 }
 
-std::string CaseHeaderFileSpec() {
+std::string case_header_file_spec() {
   const uint16_t dup = kSegDuplicates | kSegModifiable;
   std::vector<TestKey> keys(13);
   keys[0] = {{2, 30, kSegModifiable}, {32, 9, kSegModifiable}};
@@ -68,10 +68,10 @@ std::string CaseHeaderFileSpec() {
   keys[10] = {{151, 4, dup, kTypeDate}};
   keys[11] = {{155, 3, dup}};
   keys[12] = {{158, 25, dup}};
-  return BuildFileSpec(937, keys, 8);
+  return build_file_spec(937, keys, 8);
 }
 
-int CreateFile(const std::string& path, const std::string& spec) {
+int create_file(const std::string& path, const std::string& spec) {
   std::string p = path;
   std::string s = spec;
   uint16_t len = static_cast<uint16_t>(s.size());
@@ -99,7 +99,7 @@ ScratchDirs& scratch_dirs() {
 
 }  // namespace
 
-std::string MakeTempDir() {
+std::string make_scratch_dir() {
   char tmpl[] = "/tmp/zt-recmgr-XXXXXX";
   const char* dir = mkdtemp(tmpl);
   if (dir == nullptr) return "/tmp";

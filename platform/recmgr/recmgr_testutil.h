@@ -20,15 +20,15 @@ using TestKey = std::vector<TestSegment>;
 
 // A Create specification.  When any segment asks for the alternate
 // collating sequence, the upper-case sequence "UPPERALT" is appended.
-std::string BuildFileSpec(uint16_t record_length, const std::vector<TestKey>& keys, uint16_t file_flags = 0);
+std::string build_file_spec(uint16_t record_length, const std::vector<TestKey>& keys, uint16_t file_flags = 0);
 
 // The case header file: 937 bytes, 13 keys as the package defines them.
-std::string CaseHeaderFileSpec();
+std::string case_header_file_spec();
 
 // Creates a file with `spec` at `path` (replacing one); returns the status.
-int CreateFile(const std::string& path, const std::string& spec);
+[[nodiscard]] int create_file(const std::string& path, const std::string& spec);
 
 // A fresh temporary directory.
-std::string MakeTempDir();
+std::string make_scratch_dir();
 
 }  // namespace zt

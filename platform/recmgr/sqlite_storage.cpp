@@ -34,13 +34,13 @@ constexpr long long kBatchMaxMs = 1000;
 // Log pages written before a checkpoint copies them into the database.
 constexpr int kCheckpointPages = 10000;
 
-long long NowMs() {
+long long now_ms() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
   return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
 }
 
-int StatusOf(int rc) {
+[[nodiscard]] int status_of(int rc) {
   switch (rc & 0xFF) {
     case SQLITE_OK:
     case SQLITE_DONE:
@@ -52,7 +52,7 @@ int StatusOf(int rc) {
   }
 }
 
-bool IsForward(SeekMode m) {
+bool is_forward(SeekMode m) {
   return m == SeekMode::kFirst || m == SeekMode::kAtOrAfter || m == SeekMode::kAfter ||
          m == SeekMode::kAfterEntry;
 }
@@ -70,42 +70,44 @@ class SqliteFile : public StoredFile {
     delete_key_.assign(n, nullptr);
   }
   ~SqliteFile() override {
-    FlushBatch();
+    // Close reports a failed commit through finish(); a file dropped
+    // without Close (the process ending) can only try.
+    (void)flush_batch();
     for (auto* v : {&seek_, &insert_key_, &delete_key_, &find_key_})
       for (sqlite3_stmt* s : *v) sqlite3_finalize(s);
     for (sqlite3_stmt* s : {begin_, commit_, rollback_, insert_rec_, update_rec_, delete_rec_,
                             read_, count_})
       sqlite3_finalize(s);
     sqlite3_close_v2(db_);
-    lock_.Release();  // only after the connection is gone
+    lock_.release();  // only after the connection is gone
   }
 
   FileLock& lock() { return lock_; }
   const FileSpec& spec() const override { return spec_; }
 
-  int Seek(int key, SeekMode mode, std::string_view ordered_key, uint32_t position,
+  [[nodiscard]] int seek(int key, SeekMode mode, std::string_view ordered_key, uint32_t position,
            FoundEntry* found) override;
-  int Read(uint32_t position, FoundEntry* found) override;
-  int Insert(std::string_view record, const OrderedKeys& keys, uint32_t* position) override;
-  int Update(uint32_t position, const KeysOfRecord& old_keys_of, std::string_view record,
+  [[nodiscard]] int read(uint32_t position, FoundEntry* found) override;
+  [[nodiscard]] int insert(std::string_view record, const OrderedKeys& keys, uint32_t* position) override;
+  [[nodiscard]] int update(uint32_t position, const KeysOfRecord& old_keys_of, std::string_view record,
              const OrderedKeys& keys) override;
-  int Delete(uint32_t position, const KeysOfRecord& old_keys_of) override;
-  int Count(uint32_t* records) override;
-  int Finish() override { return FlushBatch(); }
+  [[nodiscard]] int remove(uint32_t position, const KeysOfRecord& old_keys_of) override;
+  [[nodiscard]] int count(uint32_t* records) override;
+  [[nodiscard]] int finish() override { return flush_batch(); }
 
  private:
-  int Prepare(sqlite3_stmt** slot, const std::string& sql);
-  int SeekStatement(int key, SeekMode mode, sqlite3_stmt** stmt);
-  int StepScan(FoundEntry* found);
-  void EndScan();
-  int Begin();
-  int Commit();
-  void Rollback();
-  int FlushBatch();
-  int CheckUnique(const OrderedKeys& keys);
-  int StoredKeys(uint32_t position, const KeysOfRecord& keys_of, OrderedKeys* keys);
-  int WriteKeys(uint32_t position, const OrderedKeys& old_keys, const OrderedKeys& keys);
-  bool Unique(int key) const { return key >= 0 && !spec_.keys[key].duplicates; }
+  [[nodiscard]] int prepare(sqlite3_stmt** slot, const std::string& sql);
+  [[nodiscard]] int seek_statement(int key, SeekMode mode, sqlite3_stmt** stmt);
+  [[nodiscard]] int step_scan(FoundEntry* found);
+  void end_scan();
+  [[nodiscard]] int begin();
+  [[nodiscard]] int commit();
+  void rollback();
+  [[nodiscard]] int flush_batch();
+  [[nodiscard]] int check_unique(const OrderedKeys& keys);
+  [[nodiscard]] int stored_keys(uint32_t position, const KeysOfRecord& keys_of, OrderedKeys* keys);
+  [[nodiscard]] int write_keys(uint32_t position, const OrderedKeys& old_keys, const OrderedKeys& keys);
+  bool is_unique(int key) const { return key >= 0 && !spec_.keys[key].duplicates; }
 
   sqlite3* db_;
   FileSpec spec_;
@@ -131,16 +133,16 @@ class SqliteFile : public StoredFile {
   uint32_t scan_last_pos_ = 0;
 };
 
-int SqliteFile::Prepare(sqlite3_stmt** slot, const std::string& sql) {
+int SqliteFile::prepare(sqlite3_stmt** slot, const std::string& sql) {
   if (*slot) {
     sqlite3_reset(*slot);
     sqlite3_clear_bindings(*slot);
     return kStatusOk;
   }
-  return StatusOf(sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, slot, nullptr));
+  return status_of(sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, slot, nullptr));
 }
 
-int SqliteFile::SeekStatement(int key, SeekMode mode, sqlite3_stmt** stmt) {
+int SqliteFile::seek_statement(int key, SeekMode mode, sqlite3_stmt** stmt) {
   sqlite3_stmt** slot = &seek_[(key + 1) * kSeekModes + static_cast<int>(mode)];
   if (*slot) {
     sqlite3_reset(*slot);
@@ -148,7 +150,7 @@ int SqliteFile::SeekStatement(int key, SeekMode mode, sqlite3_stmt** stmt) {
     return kStatusOk;
   }
   std::string sql;
-  bool fwd = IsForward(mode);
+  bool fwd = is_forward(mode);
   if (key == kPhysicalOrder) {
     sql = "SELECT NULL, id, data FROM records";
     switch (mode) {
@@ -163,7 +165,7 @@ int SqliteFile::SeekStatement(int key, SeekMode mode, sqlite3_stmt** stmt) {
     sql += fwd ? " ORDER BY id" : " ORDER BY id DESC";
   } else {
     std::string t = "key_" + std::to_string(key);
-    bool unique = Unique(key);
+    bool unique = is_unique(key);
     sql = "SELECT x.k, x.id, r.data FROM " + t + " AS x CROSS JOIN records AS r ON r.id = x.id";
     switch (mode) {
       case SeekMode::kAtOrAfter: sql += " WHERE x.k >= ?1"; break;
@@ -177,21 +179,21 @@ int SqliteFile::SeekStatement(int key, SeekMode mode, sqlite3_stmt** stmt) {
     if (unique) sql += fwd ? " ORDER BY x.k" : " ORDER BY x.k DESC";
     else sql += fwd ? " ORDER BY x.k, x.id" : " ORDER BY x.k DESC, x.id DESC";
   }
-  int st = Prepare(slot, sql);
+  int st = prepare(slot, sql);
   *stmt = *slot;
   return st;
 }
 
-void SqliteFile::EndScan() {
+void SqliteFile::end_scan() {
   if (scan_) sqlite3_reset(scan_);
   scan_ = nullptr;
 }
 
-int SqliteFile::StepScan(FoundEntry* found) {
+int SqliteFile::step_scan(FoundEntry* found) {
   int rc = sqlite3_step(scan_);
   if (rc != SQLITE_ROW) {
-    EndScan();
-    return rc == SQLITE_DONE ? kStatusEndOfFile : StatusOf(rc);
+    end_scan();
+    return rc == SQLITE_DONE ? kStatusEndOfFile : status_of(rc);
   }
   found->position = static_cast<uint32_t>(sqlite3_column_int64(scan_, 1));
   const void* k = sqlite3_column_blob(scan_, 0);
@@ -204,22 +206,22 @@ int SqliteFile::StepScan(FoundEntry* found) {
   return kStatusOk;
 }
 
-int SqliteFile::Seek(int key, SeekMode mode, std::string_view ordered_key, uint32_t position,
+int SqliteFile::seek(int key, SeekMode mode, std::string_view ordered_key, uint32_t position,
                      FoundEntry* found) {
   if (key < kPhysicalOrder || key >= static_cast<int>(spec_.keys.size())) return kStatusInvalidKeyNumber;
   if (in_batch_) {
-    int st = FlushBatch();
+    int st = flush_batch();
     if (st != kStatusOk) return st;
   }
-  bool fwd = IsForward(mode);
+  bool fwd = is_forward(mode);
   if (scan_ && (mode == SeekMode::kAfterEntry || mode == SeekMode::kBeforeEntry) &&
       scan_key_ == key && scan_forward_ == fwd && scan_last_pos_ == position &&
       (key == kPhysicalOrder || scan_last_key_ == ordered_key) &&
-      NowMs() - scan_started_ < kSnapshotMaxMs)
-    return StepScan(found);
-  EndScan();
+      now_ms() - scan_started_ < kSnapshotMaxMs)
+    return step_scan(found);
+  end_scan();
   sqlite3_stmt* stmt = nullptr;
-  int st = SeekStatement(key, mode, &stmt);
+  int st = seek_statement(key, mode, &stmt);
   if (st != kStatusOk) return st;
   if (key != kPhysicalOrder)
     sqlite3_bind_blob(stmt, 1, ordered_key.data(), static_cast<int>(ordered_key.size()), SQLITE_TRANSIENT);
@@ -227,20 +229,20 @@ int SqliteFile::Seek(int key, SeekMode mode, std::string_view ordered_key, uint3
   scan_ = stmt;
   scan_key_ = key;
   scan_forward_ = fwd;
-  scan_started_ = NowMs();
-  return StepScan(found);
+  scan_started_ = now_ms();
+  return step_scan(found);
 }
 
-int SqliteFile::Read(uint32_t position, FoundEntry* found) {
-  EndScan();
-  if (int st = FlushBatch(); st != kStatusOk) return st;
-  int st = Prepare(&read_, "SELECT data FROM records WHERE id = ?1");
+int SqliteFile::read(uint32_t position, FoundEntry* found) {
+  end_scan();
+  if (int st = flush_batch(); st != kStatusOk) return st;
+  int st = prepare(&read_, "SELECT data FROM records WHERE id = ?1");
   if (st != kStatusOk) return st;
   sqlite3_bind_int64(read_, 1, position);
   int rc = sqlite3_step(read_);
   if (rc != SQLITE_ROW) {
     sqlite3_reset(read_);
-    return rc == SQLITE_DONE ? kStatusInvalidRecordAddress : StatusOf(rc);
+    return rc == SQLITE_DONE ? kStatusInvalidRecordAddress : status_of(rc);
   }
   // The record is copied out and the statement reset at once: a statement
   // left on its row would hold this connection's read snapshot open, and
@@ -254,35 +256,35 @@ int SqliteFile::Read(uint32_t position, FoundEntry* found) {
   return kStatusOk;
 }
 
-int SqliteFile::Begin() {
-  EndScan();
-  if (int st = FlushBatch(); st != kStatusOk) return st;
+int SqliteFile::begin() {
+  end_scan();
+  if (int st = flush_batch(); st != kStatusOk) return st;
   if (read_) sqlite3_reset(read_);
-  int st = Prepare(&begin_, "BEGIN IMMEDIATE");
+  int st = prepare(&begin_, "BEGIN IMMEDIATE");
   if (st != kStatusOk) return st;
-  return StatusOf(sqlite3_step(begin_));
+  return status_of(sqlite3_step(begin_));
 }
 
-int SqliteFile::Commit() {
-  int st = Prepare(&commit_, "COMMIT");
+int SqliteFile::commit() {
+  int st = prepare(&commit_, "COMMIT");
   if (st != kStatusOk) return st;
   int rc = sqlite3_step(commit_);
   if (rc != SQLITE_DONE) {
-    Rollback();
-    return StatusOf(rc) == kStatusDuplicateKey ? kStatusIoError : StatusOf(rc);
+    rollback();
+    return status_of(rc) == kStatusDuplicateKey ? kStatusIoError : status_of(rc);
   }
   return kStatusOk;
 }
 
-void SqliteFile::Rollback() {
+void SqliteFile::rollback() {
   if (sqlite3_get_autocommit(db_)) return;
-  if (Prepare(&rollback_, "ROLLBACK") == kStatusOk) sqlite3_step(rollback_);
+  if (prepare(&rollback_, "ROLLBACK") == kStatusOk) sqlite3_step(rollback_);
   if (rollback_) sqlite3_reset(rollback_);
 }
 
 // Brings the key rows of `position` from `old_keys` to `keys` (either may be
 // empty: no rows before, or none after).
-int SqliteFile::WriteKeys(uint32_t position, const OrderedKeys& old_keys, const OrderedKeys& keys) {
+int SqliteFile::write_keys(uint32_t position, const OrderedKeys& old_keys, const OrderedKeys& keys) {
   for (size_t k = 0; k < spec_.keys.size(); ++k) {
     const std::optional<std::string>* before = k < old_keys.size() ? &old_keys[k] : nullptr;
     const std::optional<std::string>* after = k < keys.size() ? &keys[k] : nullptr;
@@ -291,90 +293,90 @@ int SqliteFile::WriteKeys(uint32_t position, const OrderedKeys& old_keys, const 
     if (had && has && **before == **after) continue;
     std::string t = "key_" + std::to_string(k);
     if (had) {
-      int st = Prepare(&delete_key_[k], "DELETE FROM " + t + " WHERE k = ?1 AND id = ?2");
+      int st = prepare(&delete_key_[k], "DELETE FROM " + t + " WHERE k = ?1 AND id = ?2");
       if (st != kStatusOk) return st;
       sqlite3_bind_blob(delete_key_[k], 1, (*before)->data(), static_cast<int>((*before)->size()), SQLITE_STATIC);
       sqlite3_bind_int64(delete_key_[k], 2, position);
       int rc = sqlite3_step(delete_key_[k]);
       sqlite3_reset(delete_key_[k]);
-      if (rc != SQLITE_DONE) return StatusOf(rc) == kStatusDuplicateKey ? kStatusIoError : StatusOf(rc);
+      if (rc != SQLITE_DONE) return status_of(rc) == kStatusDuplicateKey ? kStatusIoError : status_of(rc);
     }
     if (has) {
-      int st = Prepare(&insert_key_[k], "INSERT INTO " + t + " (k, id) VALUES (?1, ?2)");
+      int st = prepare(&insert_key_[k], "INSERT INTO " + t + " (k, id) VALUES (?1, ?2)");
       if (st != kStatusOk) return st;
       sqlite3_bind_blob(insert_key_[k], 1, (*after)->data(), static_cast<int>((*after)->size()), SQLITE_STATIC);
       sqlite3_bind_int64(insert_key_[k], 2, position);
       int rc = sqlite3_step(insert_key_[k]);
       sqlite3_reset(insert_key_[k]);
-      if (rc != SQLITE_DONE) return StatusOf(rc);
+      if (rc != SQLITE_DONE) return status_of(rc);
     }
   }
   return kStatusOk;
 }
 
 // 5 when a unique key of `keys` is taken already.
-int SqliteFile::CheckUnique(const OrderedKeys& keys) {
+int SqliteFile::check_unique(const OrderedKeys& keys) {
   for (size_t k = 0; k < spec_.keys.size() && k < keys.size(); ++k) {
-    if (!Unique(static_cast<int>(k)) || !keys[k]) continue;
-    int st = Prepare(&find_key_[k], "SELECT 1 FROM key_" + std::to_string(k) + " WHERE k = ?1");
+    if (!is_unique(static_cast<int>(k)) || !keys[k]) continue;
+    int st = prepare(&find_key_[k], "SELECT 1 FROM key_" + std::to_string(k) + " WHERE k = ?1");
     if (st != kStatusOk) return st;
     sqlite3_bind_blob(find_key_[k], 1, keys[k]->data(), static_cast<int>(keys[k]->size()), SQLITE_STATIC);
     int rc = sqlite3_step(find_key_[k]);
     sqlite3_reset(find_key_[k]);
     if (rc == SQLITE_ROW) return kStatusDuplicateKey;
-    if (rc != SQLITE_DONE) return StatusOf(rc);
+    if (rc != SQLITE_DONE) return status_of(rc);
   }
   return kStatusOk;
 }
 
 // Commits the inserts of the open batch.
-int SqliteFile::FlushBatch() {
+int SqliteFile::flush_batch() {
   if (!in_batch_) return kStatusOk;
   in_batch_ = false;
-  return Commit();
+  return commit();
 }
 
-int SqliteFile::Insert(std::string_view record, const OrderedKeys& keys, uint32_t* position) {
+int SqliteFile::insert(std::string_view record, const OrderedKeys& keys, uint32_t* position) {
   int st;
   if (batch_inserts_) {
-    EndScan();
+    end_scan();
     if (!in_batch_) {
-      st = Begin();
+      st = begin();
       if (st != kStatusOk) return st;
       in_batch_ = true;
       batch_count_ = 0;
-      batch_started_ = NowMs();
+      batch_started_ = now_ms();
     }
     // A refused insert must leave the batch whole: look for duplicates
     // first, so that nothing is written for it.
-    st = CheckUnique(keys);
+    st = check_unique(keys);
     if (st != kStatusOk) return st;
   } else {
-    st = Begin();
+    st = begin();
     if (st != kStatusOk) return st;
   }
-  st = Prepare(&insert_rec_, "INSERT INTO records (data) VALUES (?1)");
+  st = prepare(&insert_rec_, "INSERT INTO records (data) VALUES (?1)");
   if (st == kStatusOk) {
     sqlite3_bind_blob(insert_rec_, 1, record.data(), static_cast<int>(record.size()), SQLITE_STATIC);
     int rc = sqlite3_step(insert_rec_);
     sqlite3_reset(insert_rec_);
-    st = rc == SQLITE_DONE ? kStatusOk : StatusOf(rc);
+    st = rc == SQLITE_DONE ? kStatusOk : status_of(rc);
   }
   sqlite3_int64 id = sqlite3_last_insert_rowid(db_);
   if (st == kStatusOk && (id <= 0 || id > 0xFFFFFFFFLL)) st = kStatusIoError;  // positions are 32 bits
-  if (st == kStatusOk) st = WriteKeys(static_cast<uint32_t>(id), {}, keys);
+  if (st == kStatusOk) st = write_keys(static_cast<uint32_t>(id), {}, keys);
   if (batch_inserts_) {
-    if (st == kStatusOk && (++batch_count_ >= kBatchMaxInserts || NowMs() - batch_started_ >= kBatchMaxMs))
-      st = FlushBatch();
+    if (st == kStatusOk && (++batch_count_ >= kBatchMaxInserts || now_ms() - batch_started_ >= kBatchMaxMs))
+      st = flush_batch();
     if (st != kStatusOk) {
       in_batch_ = false;
-      Rollback();
+      rollback();
       return st;
     }
   } else {
-    if (st == kStatusOk) st = Commit();
+    if (st == kStatusOk) st = commit();
     if (st != kStatusOk) {
-      Rollback();
+      rollback();
       return st;
     }
   }
@@ -384,62 +386,62 @@ int SqliteFile::Insert(std::string_view record, const OrderedKeys& keys, uint32_
 
 // The ordered keys of the record stored at `position`, read inside the
 // write transaction.
-int SqliteFile::StoredKeys(uint32_t position, const KeysOfRecord& keys_of, OrderedKeys* keys) {
+int SqliteFile::stored_keys(uint32_t position, const KeysOfRecord& keys_of, OrderedKeys* keys) {
   FoundEntry cur;
-  int st = Read(position, &cur);
+  int st = read(position, &cur);
   if (st != kStatusOk) return st;
   return keys_of(cur.record, keys) ? kStatusOk : kStatusIoError;
 }
 
-int SqliteFile::Update(uint32_t position, const KeysOfRecord& old_keys_of, std::string_view record,
+int SqliteFile::update(uint32_t position, const KeysOfRecord& old_keys_of, std::string_view record,
                        const OrderedKeys& keys) {
-  int st = Begin();
+  int st = begin();
   if (st != kStatusOk) return st;
   OrderedKeys old_keys;
-  st = StoredKeys(position, old_keys_of, &old_keys);
-  if (st == kStatusOk) st = Prepare(&update_rec_, "UPDATE records SET data = ?1 WHERE id = ?2");
+  st = stored_keys(position, old_keys_of, &old_keys);
+  if (st == kStatusOk) st = prepare(&update_rec_, "UPDATE records SET data = ?1 WHERE id = ?2");
   if (st == kStatusOk) {
     sqlite3_bind_blob(update_rec_, 1, record.data(), static_cast<int>(record.size()), SQLITE_STATIC);
     sqlite3_bind_int64(update_rec_, 2, position);
     int rc = sqlite3_step(update_rec_);
     sqlite3_reset(update_rec_);
-    st = rc == SQLITE_DONE ? kStatusOk : StatusOf(rc);
+    st = rc == SQLITE_DONE ? kStatusOk : status_of(rc);
     if (st == kStatusOk && sqlite3_changes(db_) == 0) st = kStatusInvalidRecordAddress;
   }
-  if (st == kStatusOk) st = WriteKeys(position, old_keys, keys);
-  if (st == kStatusOk) st = Commit();
-  if (st != kStatusOk) Rollback();
+  if (st == kStatusOk) st = write_keys(position, old_keys, keys);
+  if (st == kStatusOk) st = commit();
+  if (st != kStatusOk) rollback();
   return st;
 }
 
-int SqliteFile::Delete(uint32_t position, const KeysOfRecord& old_keys_of) {
-  int st = Begin();
+int SqliteFile::remove(uint32_t position, const KeysOfRecord& old_keys_of) {
+  int st = begin();
   if (st != kStatusOk) return st;
   OrderedKeys old_keys;
-  st = StoredKeys(position, old_keys_of, &old_keys);
-  if (st == kStatusOk) st = Prepare(&delete_rec_, "DELETE FROM records WHERE id = ?1");
+  st = stored_keys(position, old_keys_of, &old_keys);
+  if (st == kStatusOk) st = prepare(&delete_rec_, "DELETE FROM records WHERE id = ?1");
   if (st == kStatusOk) {
     sqlite3_bind_int64(delete_rec_, 1, position);
     int rc = sqlite3_step(delete_rec_);
     sqlite3_reset(delete_rec_);
-    st = rc == SQLITE_DONE ? kStatusOk : StatusOf(rc);
+    st = rc == SQLITE_DONE ? kStatusOk : status_of(rc);
     if (st == kStatusDuplicateKey) st = kStatusIoError;
     if (st == kStatusOk && sqlite3_changes(db_) == 0) st = kStatusInvalidRecordAddress;
   }
-  if (st == kStatusOk) st = WriteKeys(position, old_keys, {});
-  if (st == kStatusOk) st = Commit();
-  if (st != kStatusOk) Rollback();
+  if (st == kStatusOk) st = write_keys(position, old_keys, {});
+  if (st == kStatusOk) st = commit();
+  if (st != kStatusOk) rollback();
   return st;
 }
 
-int SqliteFile::Count(uint32_t* records) {
-  if (int st = FlushBatch(); st != kStatusOk) return st;
-  int st = Prepare(&count_, "SELECT count(*) FROM records");
+int SqliteFile::count(uint32_t* records) {
+  if (int st = flush_batch(); st != kStatusOk) return st;
+  int st = prepare(&count_, "SELECT count(*) FROM records");
   if (st != kStatusOk) return st;
   int rc = sqlite3_step(count_);
   if (rc != SQLITE_ROW) {
     sqlite3_reset(count_);
-    return StatusOf(rc);
+    return status_of(rc);
   }
   *records = static_cast<uint32_t>(sqlite3_column_int64(count_, 0));
   sqlite3_reset(count_);
@@ -448,16 +450,16 @@ int SqliteFile::Count(uint32_t* records) {
 
 // ---------------------------------------------------------------------------
 
-bool Exists(const std::string& path) {
+bool file_exists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
 }
 
-int Exec(sqlite3* db, const std::string& sql) {
-  return StatusOf(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr));
+[[nodiscard]] int exec_sql(sqlite3* db, const std::string& sql) {
+  return status_of(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr));
 }
 
-void Tune(sqlite3* db) {
+void tune(sqlite3* db) {
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   sqlite3_extended_result_codes(db, 1);
   // Committed transactions are in the log file before the call returns, so
@@ -469,24 +471,24 @@ void Tune(sqlite3* db) {
 }
 
 // Removes the database and the files SQLite keeps beside it.
-void RemoveDatabase(const std::string& path) {
+void remove_database(const std::string& path) {
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) unlink((path + suffix).c_str());
 }
 
-class SqliteEngine_ : public StorageEngine {
+class SqliteEngine : public StorageEngine {
  public:
-  int Create(const std::string& path, const FileSpec& spec, bool replace) override;
-  int Open(const std::string& path, bool exclusive, int wait_ms, bool batch_inserts,
+  [[nodiscard]] int create(const std::string& path, const FileSpec& spec, bool replace) override;
+  [[nodiscard]] int open(const std::string& path, bool exclusive, int wait_ms, bool batch_inserts,
            std::unique_ptr<StoredFile>* file) override;
 };
 
-int SqliteEngine_::Create(const std::string& path, const FileSpec& spec, bool replace) {
+int SqliteEngine::create(const std::string& path, const FileSpec& spec, bool replace) {
   FileLock lock;
-  if (Exists(path)) {
+  if (file_exists(path)) {
     if (!replace) return kStatusFileExists;
-    int st = lock.Acquire(path, /*exclusive=*/true, 0);
+    int st = lock.acquire(path, /*exclusive=*/true, 0);
     if (st == kStatusFileInUse) return st;
-    RemoveDatabase(path);
+    remove_database(path);
   } else {
     for (const char* suffix : {"-wal", "-shm", "-journal"}) unlink((path + suffix).c_str());
   }
@@ -496,8 +498,8 @@ int SqliteEngine_::Create(const std::string& path, const FileSpec& spec, bool re
     sqlite3_close_v2(db);
     return kStatusCreateIoError;
   }
-  Tune(db);
-  int st = Exec(db, "PRAGMA journal_mode = WAL");
+  tune(db);
+  int st = exec_sql(db, "PRAGMA journal_mode = WAL");
   std::string sql =
       "BEGIN;"
       "CREATE TABLE zt_meta (name TEXT PRIMARY KEY, value BLOB);"
@@ -508,12 +510,12 @@ int SqliteEngine_::Create(const std::string& path, const FileSpec& spec, bool re
                ? "CREATE TABLE " + t + " (k BLOB NOT NULL, id INTEGER NOT NULL, PRIMARY KEY (k, id)) WITHOUT ROWID;"
                : "CREATE TABLE " + t + " (k BLOB NOT NULL PRIMARY KEY, id INTEGER NOT NULL) WITHOUT ROWID;";
   }
-  if (st == kStatusOk) st = Exec(db, sql);
+  if (st == kStatusOk) st = exec_sql(db, sql);
   if (st == kStatusOk) {
     sqlite3_stmt* ins = nullptr;
     rc = sqlite3_prepare_v2(db, "INSERT INTO zt_meta (name, value) VALUES ('format', ?1), ('spec', ?2)", -1, &ins,
                             nullptr);
-    std::string blob = SerializeFileSpec(spec, 0);
+    std::string blob = serialize_file_spec(spec, 0);
     if (rc == SQLITE_OK) {
       sqlite3_bind_text(ins, 1, kFormatName, -1, SQLITE_STATIC);
       sqlite3_bind_blob(ins, 2, blob.data(), static_cast<int>(blob.size()), SQLITE_STATIC);
@@ -522,10 +524,10 @@ int SqliteEngine_::Create(const std::string& path, const FileSpec& spec, bool re
     sqlite3_finalize(ins);
     st = rc == SQLITE_DONE ? kStatusOk : kStatusCreateIoError;
   }
-  if (st == kStatusOk) st = Exec(db, "COMMIT");
+  if (st == kStatusOk) st = exec_sql(db, "COMMIT");
   sqlite3_close_v2(db);
   if (st != kStatusOk) {
-    RemoveDatabase(path);
+    remove_database(path);
     return kStatusCreateIoError;
   }
   return kStatusOk;
@@ -533,7 +535,7 @@ int SqliteEngine_::Create(const std::string& path, const FileSpec& spec, bool re
 
 // Reads the format mark and the file specification; 30 when the database is not
 // one of ours, 2 when it cannot be read.
-int ReadMeta(sqlite3* db, FileSpec* spec) {
+[[nodiscard]] int read_meta(sqlite3* db, FileSpec* spec) {
   sqlite3_stmt* q = nullptr;
   int rc = sqlite3_prepare_v2(db, "SELECT name, value FROM zt_meta WHERE name IN ('format', 'spec')", -1, &q, nullptr);
   if (rc != SQLITE_OK) {
@@ -553,7 +555,7 @@ int ReadMeta(sqlite3* db, FileSpec* spec) {
       const uint8_t* v = static_cast<const uint8_t*>(sqlite3_column_blob(q, 1));
       int n = sqlite3_column_bytes(q, 1);
       have_spec = true;
-      if (ParseFileSpec(v, v ? static_cast<size_t>(n) : 0, spec) != kStatusOk) st = kStatusIoError;
+      if (parse_file_spec(v, v ? static_cast<size_t>(n) : 0, spec) != kStatusOk) st = kStatusIoError;
     }
   }
   sqlite3_finalize(q);
@@ -564,7 +566,7 @@ int ReadMeta(sqlite3* db, FileSpec* spec) {
 }
 
 // 0 when the file starts like an SQLite database, 30 when it does not.
-int CheckHeader(const std::string& path) {
+[[nodiscard]] int check_header(const std::string& path) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return errno == ENOENT ? kStatusFileNotFound : kStatusIoError;
   char head[16] = {};
@@ -574,15 +576,15 @@ int CheckHeader(const std::string& path) {
   return kStatusOk;
 }
 
-int SqliteEngine_::Open(const std::string& path, bool exclusive, int wait_ms, bool batch_inserts,
+int SqliteEngine::open(const std::string& path, bool exclusive, int wait_ms, bool batch_inserts,
                         std::unique_ptr<StoredFile>* file) {
   struct stat sb;
   if (stat(path.c_str(), &sb) != 0) return errno == ENOENT || errno == ENOTDIR ? kStatusFileNotFound : kStatusIoError;
   if (!S_ISREG(sb.st_mode)) return kStatusNotRecordManagerFile;
   FileLock lock;
-  int st = lock.Acquire(path, exclusive, wait_ms);
+  int st = lock.acquire(path, exclusive, wait_ms);
   if (st != kStatusOk) return st;
-  st = CheckHeader(path);
+  st = check_header(path);
   if (st != kStatusOk) return st;
 
   sqlite3* db = nullptr;
@@ -592,24 +594,24 @@ int SqliteEngine_::Open(const std::string& path, bool exclusive, int wait_ms, bo
     sqlite3_close_v2(db);
     return kStatusIoError;
   }
-  Tune(db);
+  tune(db);
   FileSpec spec;
-  st = ReadMeta(db, &spec);
+  st = read_meta(db, &spec);
   if (st != kStatusOk) {
     sqlite3_close_v2(db);
     return st;
   }
   auto f = std::make_unique<SqliteFile>(db, std::move(spec), batch_inserts);
   // The file lets go of the lock only after closing its connection.
-  f->lock().TakeFrom(lock);
+  f->lock().take_from(lock);
   *file = std::move(f);
   return kStatusOk;
 }
 
 }  // namespace
 
-StorageEngine* SqliteEngine() {
-  static SqliteEngine_ engine;
+StorageEngine* sqlite_engine() {
+  static SqliteEngine engine;
   return &engine;
 }
 

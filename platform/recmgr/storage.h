@@ -64,22 +64,22 @@ class StoredFile {
   // A kAfterEntry / kBeforeEntry seek from the entry the previous seek
   // returned, with nothing written in between, is the scan's common case
   // and must be cheap.
-  virtual int Seek(int key, SeekMode mode, std::string_view ordered_key, uint32_t position,
+  [[nodiscard]] virtual int seek(int key, SeekMode mode, std::string_view ordered_key, uint32_t position,
                    FoundEntry* found) = 0;
   // Reads the record at `position` (43 when there is none).
-  virtual int Read(uint32_t position, FoundEntry* found) = 0;
+  [[nodiscard]] virtual int read(uint32_t position, FoundEntry* found) = 0;
 
-  virtual int Insert(std::string_view record, const OrderedKeys& keys, uint32_t* position) = 0;
+  [[nodiscard]] virtual int insert(std::string_view record, const OrderedKeys& keys, uint32_t* position) = 0;
   // `old_keys_of` gives the ordered keys of the record as it stands; it is
   // called on the stored record inside the write, so that a change another
   // writer made just before is the one undone in the key indexes.
-  virtual int Update(uint32_t position, const KeysOfRecord& old_keys_of, std::string_view record,
+  [[nodiscard]] virtual int update(uint32_t position, const KeysOfRecord& old_keys_of, std::string_view record,
                      const OrderedKeys& keys) = 0;
-  virtual int Delete(uint32_t position, const KeysOfRecord& old_keys_of) = 0;
-  virtual int Count(uint32_t* records) = 0;
+  [[nodiscard]] virtual int remove(uint32_t position, const KeysOfRecord& old_keys_of) = 0;
+  [[nodiscard]] virtual int count(uint32_t* records) = 0;
   // Commits what is still pending (a batch of inserts) before the file is
   // let go; answers the status of that commit.
-  virtual int Finish() = 0;
+  [[nodiscard]] virtual int finish() = 0;
 };
 
 class StorageEngine {
@@ -88,7 +88,7 @@ class StorageEngine {
 
   // Creates the file at `path` with `spec`, replacing an existing one when
   // `replace` (59 otherwise).  Answers 85 when another opener holds it.
-  virtual int Create(const std::string& path, const FileSpec& spec, bool replace) = 0;
+  [[nodiscard]] virtual int create(const std::string& path, const FileSpec& spec, bool replace) = 0;
   // Opens the file at `path`: 12 when it does not exist, 30 when it is not a
   // record manager file, 2 when it is damaged.
   // `exclusive` keeps every other opener out until the file is closed; an
@@ -98,11 +98,11 @@ class StorageEngine {
   // call, by closing, or after a bounded number of inserts or time: a
   // process killed in between loses the uncommitted inserts.  Without it
   // every Insert is committed before it returns.
-  virtual int Open(const std::string& path, bool exclusive, int wait_ms, bool batch_inserts,
+  [[nodiscard]] virtual int open(const std::string& path, bool exclusive, int wait_ms, bool batch_inserts,
                    std::unique_ptr<StoredFile>* file) = 0;
 };
 
 // The engine that keeps each data file in one SQLite database.
-StorageEngine* SqliteEngine();
+StorageEngine* sqlite_engine();
 
 }  // namespace zt

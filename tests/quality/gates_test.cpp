@@ -60,13 +60,13 @@ TEST(Gates, DefinitionLinesOf500CharactersAreRefused) {
 // A Create block naming 30 key segments: cut short it is refused; whole it
 // makes a file whose key of 30 segments stores and finds a record.
 TEST(Gates, CreateBlockWithThirtyKeySegments) {
-  std::string dir = MakeTempDir();
+  std::string dir = make_scratch_dir();
   TestKey thirty;
   for (uint16_t i = 0; i < 30; ++i) thirty.push_back(TestSegment{static_cast<uint16_t>(1 + 2 * i), 2});
-  const std::string spec = BuildFileSpec(80, {thirty});
-  EXPECT_EQ(CreateFile(dir + "/cut", spec.substr(0, spec.size() - 16)), kStatusDataBufferTooShort);
+  const std::string spec = build_file_spec(80, {thirty});
+  EXPECT_EQ(create_file(dir + "/cut", spec.substr(0, spec.size() - 16)), kStatusDataBufferTooShort);
   const std::string path = dir + "/whole";
-  ASSERT_EQ(CreateFile(path, spec), 0);
+  ASSERT_EQ(create_file(path, spec), 0);
   uint8_t pos[kPosBlockSize] = {};
   char key[kKeyBufferSize + 1] = {};
   std::strncpy(key, path.c_str(), kKeyBufferSize);
