@@ -6,7 +6,6 @@
 
 #include "console/backend.h"
 #include "console/screen.h"
-#include "util/dates.h"
 
 namespace zt {
 
@@ -15,9 +14,6 @@ namespace {
 constexpr int kSecondsPerDay = 86400;
 
 struct ClockState {
-  bool fixed = false;
-  int32_t day = 0;         // day number of the fixed clock
-  double seconds = 0;      // seconds into that day
   int last_minute = -1;    // minute of the last drawn clock; -1: none yet
   std::string text = std::string(15, ' ');
 };
@@ -25,42 +21,6 @@ struct ClockState {
 ClockState& clock_state() {
   static ClockState s;
   return s;
-}
-
-int weekday_of(int32_t day) { return static_cast<int>((day - 1 + 3) % 7); }  // 1 Jan 1800: Wed
-
-DateTime fixed_time() {
-  const ClockState& s = clock_state();
-  DateTime t{};
-  PackedDate d = date_of_day(s.day);
-  t.year = date_year(d);
-  t.month = date_month(d);
-  t.day = date_day(d);
-  long long centis = static_cast<long long>(s.seconds * 100.0);
-  t.hundredths = static_cast<int>(centis % 100);
-  long long secs = centis / 100;
-  t.hour = static_cast<int>(secs / 3600);
-  t.minute = static_cast<int>(secs / 60 % 60);
-  t.second = static_cast<int>(secs % 60);
-  t.weekday = weekday_of(s.day);
-  return t;
-}
-
-DateTime real_time() {
-  struct timespec ts;
-  clock_gettime(CLOCK_REALTIME, &ts);
-  struct tm tm;
-  localtime_r(&ts.tv_sec, &tm);
-  DateTime t{};
-  t.year = tm.tm_year + 1900;
-  t.month = tm.tm_mon + 1;
-  t.day = tm.tm_mday;
-  t.hour = tm.tm_hour;
-  t.minute = tm.tm_min;
-  t.second = tm.tm_sec > 59 ? 59 : tm.tm_sec;
-  t.hundredths = static_cast<int>(ts.tv_nsec / 10000000);
-  t.weekday = tm.tm_wday;
-  return t;
 }
 
 std::string build_clock_text(const DateTime& t) {
@@ -76,26 +36,6 @@ double seconds_of_day(const DateTime& t) {
 }
 
 }  // namespace
-
-DateTime current_time() { return clock_state().fixed ? fixed_time() : real_time(); }
-
-bool set_fixed_clock(std::string_view text) {
-  int y, mo, d, h, mi;
-  char extra;
-  std::string s(text);
-  if (std::sscanf(s.c_str(), "%4d-%2d-%2d %2d:%2d%c", &y, &mo, &d, &h, &mi, &extra) != 5)
-    return false;
-  if (y < 1800 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > days_in_month(mo, y) || h < 0 ||
-      h > 23 || mi < 0 || mi > 59)
-    return false;
-  ClockState& c = clock_state();
-  c.fixed = true;
-  c.day = day_number(make_date(d, mo, y));
-  c.seconds = h * 3600.0 + mi * 60.0;
-  return true;
-}
-
-void use_real_clock() { clock_state().fixed = false; }
 
 void init_clock() {
   clock_state().text = build_clock_text(current_time());
@@ -120,20 +60,15 @@ const std::string& clock_text() { return clock_state().text; }
 void delay(double seconds) {
   float wait = static_cast<float>(seconds);
   if (!(wait > 0)) return;
-  ClockState& c = clock_state();
-  if (c.fixed) {
-    c.seconds += wait;
-    while (c.seconds >= kSecondsPerDay) {
-      c.seconds -= kSecondsPerDay;
-      ++c.day;
-    }
+  if (clock_is_fixed()) {
+    advance_fixed_clock(wait);
     return;
   }
   flush_screen();
-  DateTime start_t = real_time();
+  DateTime start_t = system_time();
   double start = seconds_of_day(start_t);
   for (;;) {
-    DateTime now_t = real_time();
+    DateTime now_t = system_time();
     double now = seconds_of_day(now_t);
     if (now_t.weekday != start_t.weekday) now += kSecondsPerDay;
     double left = start + wait - now;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "console/clock.h"
+#include "platform/clock/time_source.h"
 
 namespace zt {
 
