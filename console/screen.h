@@ -6,25 +6,19 @@
 // the attribute byte comes from the colour or monochrome column of the
 // attribute table (ZTTERM=0 colour, 1 monochrome).  What is drawn reaches
 // the terminal (or the screen script of the test interface) through the
-// console backend (console/backend.h).
+// console backend (platform/terminal/backend.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "platform/terminal/backend.h"  // Cell, kScreenRows, kScreenCols
+
 namespace zt {
 
-inline constexpr int kScreenRows = 25;
-inline constexpr int kScreenCols = 80;
 inline constexpr int kMaxSavedScreens = 7;
 inline constexpr int kMaxSavedCursors = 5;
-
-// One screen cell: code page 437 character and attribute byte.
-struct Cell {
-  uint8_t ch;
-  uint8_t attr;
-};
 
 // Chooses the attribute column and clears the screen: ZTTERM=0 colour,
 // ZTTERM=1 monochrome; unset (or any other value) colour, or monochrome

@@ -15,8 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/keyboard.h"
 #include "platform/terminal/cp437.h"
+#include "platform/terminal/key_codes.h"
 
 namespace zt {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "console/backend.h"
+#include "platform/terminal/backend.h"
 
 namespace zt {
 
