@@ -13,10 +13,9 @@
 #include <string>
 #include <string_view>
 
-namespace zt {
+#include "util/dates.h"  // PackedDate
 
-// A packed date: day | month << 8 | year << 16; 0 means no date.
-using PackedDate = uint32_t;
+namespace zt {
 
 struct TextField { uint32_t offset; uint32_t width; };
 struct ByteField { uint32_t offset; };

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "data/layout.h"  // PackedDate
+#include "util/dates.h"  // PackedDate
 
 namespace zt {
 

@@ -4,17 +4,18 @@
 // 2-3); 0 means no date.  A day number counts days with 1 January 1800 as
 // day 1 (Gregorian leap years); 0 means no date.  Every routine works for
 // the years 1800 to 9999.  Two-digit years are completed by sliding windows
-// anchored on today's date from the clock (console/clock.h), which give the
-// old results whenever today lies in the 1900s.
+// anchored on today's date from the time source (platform/clock), which
+// give the old results whenever today lies in the 1900s.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "data/layout.h"  // PackedDate
-
 namespace zt {
+
+// A packed date: day | month << 8 | year << 16; 0 means no date.
+using PackedDate = uint32_t;
 
 // Builds a packed date; no check of the values.
 PackedDate make_date(int day, int month, int year);

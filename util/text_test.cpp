@@ -5,11 +5,6 @@
 #include <cmath>
 #include <limits>
 
-#include "console/console.h"
-#include "console/screen.h"
-#include "util/program_style.h"
-#include "util/version.h"
-
 namespace zt {
 namespace {
 
@@ -61,19 +56,6 @@ TEST(TextHelpers, RepeatCenterTrimBlank) {
 
   EXPECT_EQ(strprintf("%s-%03d", "a", 7), "a-007");
   EXPECT_EQ(strprintf("%s", std::string(5000, 'y').c_str()).size(), 5000u);
-}
-
-TEST(ShowVersion, RowZeroWithTheProgramsAttribute) {
-  ASSERT_EQ(console_start_with_keys(""), 0);
-  set_program_style(kStylePnsales);
-  show_version("2.1");
-  EXPECT_EQ(screen_row_text(0), "          Mod Vers 2.1");
-  EXPECT_EQ(screen_cell(0, 10).attr, attribute_byte(15));
-  set_program_style(kStyleVestrasales);
-  show_version("3.04b");
-  EXPECT_EQ(screen_cell(0, 10).attr, attribute_byte(4));
-  set_program_style(kStylePnsales);
-  console_end();
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "util/program_style.h"
+#include "console/program_style.h"
 
 namespace zt {
 

@@ -1,9 +1,9 @@
-#include "util/version.h"
+#include "console/version.h"
 
 #include <string>
 
 #include "console/screen.h"
-#include "util/program_style.h"
+#include "console/program_style.h"
 #include "util/text.h"
 
 namespace zt {
