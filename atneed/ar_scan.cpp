@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "atneed/sort_file.h"
+#include "data/sort_file.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "engine/run.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "atneed/sort_file.h"
+#include "data/sort_file.h"
 #include "console/console.h"
 #include "data/file_table.h"
 #include "engine/run.h"

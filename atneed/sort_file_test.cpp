@@ -1,6 +1,6 @@
 // The Create specification built from a sort file entry, the creation
 // through the record manager, and the guard of a sort file.
-#include "atneed/sort_file.h"
+#include "data/sort_file.h"
 
 #include <fcntl.h>
 #include <signal.h>

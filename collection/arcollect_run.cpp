@@ -13,9 +13,9 @@
 #include "data/file_table.h"
 #include "data/layout.h"
 #include "print/printer.h"
-#include "util/program_style.h"
+#include "console/program_style.h"
 #include "util/text.h"
-#include "util/version.h"
+#include "console/version.h"
 
 namespace zt {
 

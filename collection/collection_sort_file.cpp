@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "atneed/sort_file.h"
+#include "data/sort_file.h"
 #include "console/screen.h"
 #include "data/layout.h"
 #include "util/text.h"

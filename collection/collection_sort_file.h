@@ -1,7 +1,7 @@
 // The collection report's sort file "/fdsort.tmp" in the A/R directory:
 // one collection record per account with a balance, ordered by director
 // and case date.  The file is private to the run; its guard (see
-// atneed/sort_file.h) keeps a second run with the same A/R directory from
+// data/sort_file.h) keeps a second run with the same A/R directory from
 // deleting or filling it while this run uses it.
 #pragma once
 

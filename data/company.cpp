@@ -12,7 +12,7 @@
 #include "console/screen.h"
 #include "data/file_table.h"
 #include "data/layout.h"
-#include "util/program_style.h"
+#include "console/program_style.h"
 #include "util/text.h"
 
 namespace zt {

@@ -11,7 +11,7 @@
 #include "data/layout.h"
 #include "data/screen_log_testutil.h"
 #include "tests/support/firm_builder.h"
-#include "util/program_style.h"
+#include "console/program_style.h"
 
 namespace zt {
 namespace {

@@ -8,7 +8,7 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "data/company.h"
-#include "util/program_style.h"
+#include "console/program_style.h"
 #include "util/text.h"
 
 namespace zt {

@@ -10,7 +10,7 @@
 #include "data/screen_log_testutil.h"
 #include "platform/recmgr/recmgr_testutil.h"
 #include "tests/support/firm_builder.h"
-#include "util/program_style.h"
+#include "console/program_style.h"
 
 namespace zt {
 namespace {

@@ -15,7 +15,7 @@
 #include "data/record_images.h"
 #include "data/screen_log_testutil.h"
 #include "tests/support/firm_builder.h"
-#include "util/program_style.h"
+#include "console/program_style.h"
 
 namespace zt {
 namespace {

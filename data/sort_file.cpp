@@ -1,4 +1,4 @@
-#include "atneed/sort_file.h"
+#include "data/sort_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
