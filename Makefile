@@ -6,12 +6,16 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+BENCH_BUILD ?= build-bench
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS    ?= 30
 FUZZ_CI_SECONDS ?= 20
-# Warnings are errors in CI.
+# Warnings are errors in CI.  Every configure states the setting, so a CI
+# run never leaves it behind in a build folder a developer uses next.
 ifeq ($(CI),true)
 WERROR := -DZT_WERROR=ON
+else
+WERROR := -DZT_WERROR=OFF
 endif
 
 SHELL := /bin/bash
@@ -53,14 +57,15 @@ fuzz: fuzz-build
 fuzz-ci: fuzz-build
 	sh tools/run_fuzz.sh $(FUZZ_BUILD)/fuzzbin $(FUZZ_CI_SECONDS)
 
+# Benchmarks measure a Release build in a folder of their own.
 bench: setup
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
-	cmake --build $(BUILD) -j $(JOBS)
-	cmake --build $(BUILD) -j $(JOBS) --target benches
-	sh tools/run_benches.sh $(BUILD)/benchbin
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release $(WERROR) >/dev/null
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target benches
+	sh tools/run_benches.sh $(BENCH_BUILD)/benchbin
 
 demo: build
 	sh tools/demo.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "util/program_style.h"
+#include "console/program_style.h"
 
 namespace zt {
 

@@ -14,7 +14,7 @@
 #include "engine/selection.h"
 #include "print/printer.h"
 #include "util/text.h"
-#include "util/version.h"
+#include "console/version.h"
 
 namespace zt {
 namespace {

@@ -12,7 +12,7 @@
 #include "data/layout.h"
 #include "fuzz/fuzz_dir.h"
 #include "print/printer.h"
-#include "util/program_style.h"
+#include "console/program_style.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 8192) return 0;

@@ -15,7 +15,7 @@
 #include "data/file_table.h"
 #include "data/layout.h"
 #include "platform/ports/printer_port.h"
-#include "util/program_style.h"
+#include "console/program_style.h"
 #include "util/text.h"
 
 namespace zt {

@@ -14,7 +14,7 @@
 #include "data/file_table.h"
 #include "data/screen_log_testutil.h"
 #include "tests/support/firm_builder.h"
-#include "util/program_style.h"
+#include "console/program_style.h"
 #include "util/text.h"
 
 namespace zt {
