@@ -125,7 +125,9 @@ int get_location(int index) {
   FileEntry* info = _file[kFileInfo];
   if (info == nullptr) return 1;
   std::string path = entry_path_text(info);
-  if (bt_open(info, kModeNormal) != 0) {
+  // The location file stays open for the run: reports read a location for
+  // every contract or page heading.
+  if (bt_open_for_run(info, kModeNormal) != 0) {
     if (style.indexed_file_messages) {
       show_error(strprintf("Error opening [INFODB]:%s - %d", path.c_str(), btrv_errno));
     } else {
@@ -141,10 +143,6 @@ int get_location(int index) {
     if (index >= 0) {
       show_error(strprintf("No location %d found in %s - %d", index + 1, path.c_str(), btrv_errno));
     }
-    result = 1;
-  }
-  if (bt_close(info) != 0) {
-    show_error(strprintf("Error closing %s - %d", path.c_str(), btrv_errno));
     result = 1;
   }
   if (result == 0 && style.remember_location) g_remembered = index;

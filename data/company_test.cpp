@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "data/file_table.h"
+#include "data/package_files.h"
+#include "data/record_images.h"
 #include "data/layout.h"
 #include "data/screen_log_testutil.h"
 #include "tests/support/firm_builder.h"
@@ -135,8 +137,21 @@ TEST_F(CompanyTest, MissingLocationFileIsAnOpenFailure) {
   EXPECT_TRUE(log.saw("Error opening " + info_path() + " - 12\n")) << log.dump();
 }
 
+// Renames location `index` as another workstation would; an empty name
+// deletes it.
+void change_location(const FirmBuilder& firm, int index, const std::string& name) {
+  uint8_t key[2] = {};
+  set_i16(key, I16Field{0}, static_cast<int16_t>(index));
+  firm.edit_record("info", std::string_view(reinterpret_cast<char*>(key), sizeof key), [&name](uint8_t* rec) {
+    set_text(rec, location_rec::loc_name, name);
+    return !name.empty();
+  });
+}
+
 // Whether the second get_location of the same index reads the file is seen
-// by removing the file between the calls.
+// by another workstation renaming the location between the calls.  The
+// location file stays open for the run, and a failed open is tried (and
+// reported) again at the next call.
 TEST_F(CompanyTest, RememberedLocationOnlyWhereTheProgramKeepsIt) {
   struct Case {
     const ProgramStyle* style;
@@ -157,15 +172,33 @@ TEST_F(CompanyTest, RememberedLocationOnlyWhereTheProgramKeepsIt) {
     SCOPED_TRACE(c.style->program);
     set_program_style(*c.style);
     ASSERT_EQ(open_files(0), 0);
-    ScreenLog log("xx");
+    ScreenLog log("xxxx");
     ASSERT_EQ(read_company_info(), 0);
     ASSERT_EQ(get_location(3), 0);
     EXPECT_EQ(get_text(company_area(), location_rec::loc_name), "HOME 4");
-    ASSERT_EQ(rename(info_path().c_str(), saved.c_str()), 0);
-    EXPECT_EQ(get_location(3), c.second_reads ? 1 : 0);
+    change_location(firm_, 3, "HOME 4 RENAMED");
+    EXPECT_EQ(get_location(3), 0);
+    EXPECT_EQ(get_text(company_area(), location_rec::loc_name), c.second_reads ? "HOME 4 RENAMED" : "HOME 4");
+    change_location(firm_, 3, "HOME 4");
     // A failed read is never remembered.
+    change_location(firm_, 2, "");
     EXPECT_EQ(get_location(2), 1);
-    EXPECT_EQ(log.count(c.open_message + info_path() + " - 12"), c.second_reads ? 2 : 1) << log.dump();
+    EXPECT_TRUE(log.saw("No location 3 found in " + info_path() + " - 4")) << log.dump();
+    LocationSpec third;
+    third.number = 3;
+    third.name = "HOME 3";
+    size_t failed = 0;
+    ASSERT_EQ(insert_records(info_path(), {location_record(third)}, &failed), kStatusOk);
+    EXPECT_EQ(get_location(2), 0);
+    EXPECT_EQ(get_text(company_area(), location_rec::loc_name), "HOME 3");
+    close_files();
+
+    // The location file missing once the run has started.
+    ASSERT_EQ(open_files(0), 0);
+    ASSERT_EQ(rename(info_path().c_str(), saved.c_str()), 0);
+    EXPECT_EQ(get_location(3), 1);
+    EXPECT_EQ(get_location(2), 1);
+    EXPECT_EQ(log.count(c.open_message + info_path() + " - 12"), 2) << log.dump();
     ASSERT_EQ(rename(saved.c_str(), info_path().c_str()), 0);
     EXPECT_EQ(get_location(2), 0);
     EXPECT_EQ(get_text(company_area(), location_rec::loc_name), "HOME 3");

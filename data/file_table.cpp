@@ -143,6 +143,9 @@ std::string message_line(std::string text) {
 }
 
 int bt_open(FileEntry* entry, int mode) {
+  // An open on an open entry replaces its handle; should it fail, the entry
+  // is closed.
+  entry->open_for_run = false;
   // A refused path never reaches the record manager.
   if (entry->path[0] == '\0') return store(kStatusInvalidFileName);
   switch (program_style().open_wait) {
@@ -171,7 +174,15 @@ int bt_open(FileEntry* entry, int mode) {
   return store(call_open(entry, kOpOpen, mode));
 }
 
+int bt_open_for_run(FileEntry* entry, int mode) {
+  if (entry->open_for_run) return store(kStatusOk);
+  int status = bt_open(entry, mode);
+  entry->open_for_run = status == kStatusOk;
+  return status;
+}
+
 int bt_close(FileEntry* entry) {
+  entry->open_for_run = false;
   uint8_t data[1] = {0};
   uint16_t len = 0;
   ScratchKey key;
@@ -211,6 +222,10 @@ int bt_getdirect(FileEntry* entry, void* key, uint32_t position, int key_num) {
 }
 
 int bt_reset() {
+  // Reset closes every file, those held for the run among them.
+  for (FileEntry* e : _file) {
+    if (e != nullptr) e->open_for_run = false;
+  }
   uint8_t pos[kPosBlockSize] = {};
   uint8_t data[1] = {0};
   uint16_t len = 0;

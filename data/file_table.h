@@ -48,6 +48,7 @@ struct FileEntry {
   KeySegment segments[kMaxSortSegments];  // sort files only
   uint16_t record_length; // the file's record length, what Insert stores
                           // (0: take rec_len)
+  bool open_for_run;      // opened by bt_open_for_run and not closed since
 };
 
 // The file table; slots are empty (nullptr) outside open_files/close_files.
@@ -79,6 +80,14 @@ std::string message_line(std::string text);
 // bt_getpos, which returns the 4-byte position or 0 when the call fails.
 int bt_open(FileEntry* entry, int mode);
 int bt_close(FileEntry* entry);
+// Opens a file that the run reads again and again (the A/R file for each
+// contract, the location file for each location or page) once for the run:
+// the first successful call opens it as bt_open does, later calls find it
+// open and return 0 without a record manager call, and close_files (or a
+// bt_close) closes it.  A failed open leaves the entry closed, so the next
+// call tries the open again and its caller reports it again, as an open per
+// use did.
+int bt_open_for_run(FileEntry* entry, int mode);
 int bt_get(FileEntry* entry, void* key, int op, int key_num);
 int bt_insert(FileEntry* entry, void* key, int key_num);
 int bt_delete(FileEntry* entry, int key_num);

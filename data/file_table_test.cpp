@@ -12,6 +12,7 @@
 #include "console/screen.h"
 #include "console/console.h"
 #include "data/layout.h"
+#include "data/package_files.h"
 #include "data/record_images.h"
 #include "data/screen_log_testutil.h"
 #include "tests/support/firm_builder.h"
@@ -215,6 +216,36 @@ TEST_F(FileTableTest, FileLayerPassesCapacityInAndRecordLengthOnInsert) {
   EXPECT_EQ(bt_delete(ar, 0), 0);
   EXPECT_EQ(bt_get(ar, key, kOpGetFirst, 0), kStatusEndOfFile);
   EXPECT_EQ(btrv_errno, kStatusEndOfFile);
+}
+
+TEST_F(FileTableTest, FileOpenedForTheRunIsHeldUntilCloseFilesAndAFailedOpenIsTriedAgain) {
+  firm_.omit_file("ar");
+  build_firm();
+  setenv("ZTREST", firm_.dir().c_str(), 1);
+  ASSERT_EQ(open_files(0), 0);
+  FileEntry* ar = _file[kFileAr];
+  const std::string path = firm_.path("ar");
+
+  // Missing: every call tries the open and answers its status.
+  EXPECT_EQ(bt_open_for_run(ar, kModeNormal), kStatusFileNotFound);
+  EXPECT_EQ(bt_open_for_run(ar, kModeNormal), kStatusFileNotFound);
+  EXPECT_EQ(btrv_errno, kStatusFileNotFound);
+  ASSERT_EQ(create_package_file(path, "ar"), kStatusOk);
+
+  ASSERT_EQ(bt_open_for_run(ar, kModeNormal), kStatusOk);
+  ASSERT_EQ(bt_open_for_run(ar, kModeNormal), kStatusOk);
+  uint8_t key[kKeyBufferSize] = {};
+  EXPECT_EQ(bt_get(ar, key, kOpGetFirst, 0), kStatusEndOfFile) << "held open between the calls";
+  EXPECT_EQ(firm_.exclusive_open_status("ar"), kStatusFileInUse);
+
+  // A plain close lets the next call open it again.
+  ASSERT_EQ(bt_close(ar), kStatusOk);
+  EXPECT_EQ(firm_.exclusive_open_status("ar"), kStatusOk);
+  ASSERT_EQ(bt_open_for_run(ar, kModeNormal), kStatusOk);
+  EXPECT_EQ(firm_.exclusive_open_status("ar"), kStatusFileInUse);
+
+  close_files();
+  EXPECT_EQ(firm_.exclusive_open_status("ar"), kStatusOk);
 }
 
 }  // namespace

@@ -289,7 +289,8 @@ int has_receivable_entry() {
   const uint8_t* header = _file[kFileZt1]->rec_buf;
   FileEntry* ar = _file[kFileAr];
   int answer = 0;
-  if (bt_open(ar, kModeNormal) != 0) {
+  // The A/R file stays open for the run, since every contract looks here.
+  if (bt_open_for_run(ar, kModeNormal) != 0) {
     show_error(strprintf("error opening %s - %d\n", ar->path, btrv_errno));
     answer = -1;
   } else {
@@ -305,10 +306,6 @@ int has_receivable_entry() {
         std::strncmp(reinterpret_cast<const char*>(key + 30), account.c_str(), 9) == 0) {
       answer = 1;
     }
-  }
-  const int st = bt_close(ar);
-  if (st != 0 && st != kStatusFileNotOpen) {
-    show_error(strprintf("error closing %s - %d\n", ar->path, btrv_errno));
   }
   return answer;
 }

@@ -344,6 +344,22 @@ TEST_F(ContractTotalsOnFirm, AnArEntrySwitchesToTheContractsOwnParameters) {
   EXPECT_DOUBLE_EQ(t.slot[kSlotTax2Total], 1);
 }
 
+// Every contract looks in the A/R file, so it stays open for the run; an
+// entry another workstation adds meanwhile is still found.
+TEST_F(ContractTotalsOnFirm, ArFileStaysOpenForTheRunAndSeesEntriesAddedMeanwhile) {
+  open(contract_at(1), "");
+  EXPECT_EQ(has_receivable_entry(), 0);
+  EXPECT_EQ(firm_.exclusive_open_status("ar"), kStatusFileInUse);
+  ArSpec entry;
+  entry.name = "JONES MARY";
+  entry.account = "P-77";
+  firm_.add_ar(entry);
+  ASSERT_TRUE(firm_.build());
+  EXPECT_EQ(has_receivable_entry(), 1);
+  close_files();
+  EXPECT_EQ(firm_.exclusive_open_status("ar"), kStatusOk);
+}
+
 TEST_F(ContractTotalsOnFirm, AnUnopenableArFileCountsAsAnEntry) {
   firm_.omit_file("ar");
   // One key for the message of the direct call, one for that of the

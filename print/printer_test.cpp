@@ -226,10 +226,15 @@ TEST_F(PrinterTest, SelectionForgetsTheRememberedLocation) {
   ASSERT_EQ(get_location(0), 0);
   ASSERT_EQ(select_printer(kPrintKindReport), 0);
   print_end();
-  // The area now holds the workstation file again: the next call must read.
-  std::string info = firm_.path("info");
-  ASSERT_EQ(rename(info.c_str(), (info + ".gone").c_str()), 0);
-  EXPECT_EQ(get_location(0), 1);
+  // The area now holds the workstation file again: the next call must read
+  // (and so sees the location as another workstation renamed it).
+  uint8_t key[2] = {};
+  firm_.edit_record("info", std::string_view(reinterpret_cast<char*>(key), sizeof key), [](uint8_t* rec) {
+    set_text(rec, location_rec::loc_name, "RENAMED HOME");
+    return true;
+  });
+  ASSERT_EQ(get_location(0), 0);
+  EXPECT_EQ(get_text(company_area(), location_rec::loc_name), "RENAMED HOME");
 }
 
 }  // namespace

@@ -19,9 +19,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/layout.h"
@@ -96,6 +98,18 @@ class FirmBuilder {
 
   // Number of records in a data file (-1 on failure).
   long record_count(const std::string& file) const;
+
+  // The status an exclusive open of the file gets at once from another
+  // opener (85 while this process or another holds it open); the file is
+  // closed again when the open succeeded.
+  int exclusive_open_status(const std::string& file) const;
+
+  // Changes a record of a built file as another workstation would, through
+  // an open of its own: the record whose key 0 equals the bytes of `key` is handed to
+  // `edit`, then updated, or deleted when `edit` returns false.  A failure
+  // is a gtest failure.
+  void edit_record(const std::string& file, std::string_view key,
+                   const std::function<bool(uint8_t* record)>& edit) const;
 
  private:
   std::string dir_;

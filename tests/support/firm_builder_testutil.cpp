@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,43 @@ long FirmBuilder::record_count(const std::string& file) const {
   uint32_t count = 0;
   if (stat_file(path(file), &def, &count) != 0) return -1;
   return static_cast<long>(count);
+}
+
+int FirmBuilder::exclusive_open_status(const std::string& file) const {
+  uint8_t pos[kPosBlockSize] = {};
+  char name[kKeyBufferSize] = {};
+  std::snprintf(name, sizeof name, "%s", path(file).c_str());
+  char owner[1] = {0};
+  uint16_t len = 0;
+  int status = BTRV(kOpOpen + kOpNoWaitBias, pos, owner, &len, name, kModeExclusive);
+  if (status == kStatusOk && BTRV(kOpClose, pos, owner, &len, name, 0) != kStatusOk) {
+    ADD_FAILURE() << "close " << name;
+  }
+  return status;
+}
+
+void FirmBuilder::edit_record(const std::string& file, std::string_view key,
+                              const std::function<bool(uint8_t* record)>& edit) const {
+  uint8_t pos[kPosBlockSize] = {};
+  char name[kKeyBufferSize] = {};
+  std::snprintf(name, sizeof name, "%s", path(file).c_str());
+  std::vector<uint8_t> rec(65535);
+  uint8_t key_buf[kKeyBufferSize] = {};
+  std::memcpy(key_buf, key.data(), key.size() < sizeof key_buf ? key.size() : sizeof key_buf);
+  uint16_t len = 0;
+  int st = BTRV(kOpOpen, pos, rec.data(), &len, name, kModeNormal);
+  if (st != kStatusOk) {
+    ADD_FAILURE() << "open " << name << ": " << st;
+    return;
+  }
+  len = static_cast<uint16_t>(rec.size());
+  st = BTRV(kOpGetEqual, pos, rec.data(), &len, key_buf, 0);
+  if (st == kStatusOk) {
+    st = edit(rec.data()) ? BTRV(kOpUpdate, pos, rec.data(), &len, key_buf, 0)
+                          : BTRV(kOpDelete, pos, rec.data(), &len, key_buf, 0);
+  }
+  if (st != kStatusOk) ADD_FAILURE() << "edit of a record of " << name << ": " << st;
+  if (BTRV(kOpClose, pos, rec.data(), &len, key_buf, 0) != kStatusOk) ADD_FAILURE() << "close " << name;
 }
 
 }  // namespace zt::test
