@@ -1,56 +1,47 @@
 #include "print/printer.h"
 
-#include <errno.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 
 #include "console/keyboard.h"
 #include "console/screen.h"
-#include "data/company.h"
-#include "data/file_table.h"
-#include "data/layout.h"
-#include "platform/ports/printer_port.h"
-#include "console/program_style.h"
-#include "util/text.h"
+#include "print/port_factory.h"
 
 namespace zt {
 
 namespace {
 
-constexpr const char* kKindLetters = "DFRE";
-constexpr const char* kPrinterFile = "zt.prn";
 constexpr const char* kPrintingText = "Document being printed, press any key to pause";
 
-// The keyboard is asked for a waiting key at the start of every print_text
-// call and after every kPollInterval characters within one: cheap enough
-// for a terminal where the question costs a system call, and a key typed
-// before a call is always seen before that call's first character.
+// The keyboard is asked for a waiting key before the first character of
+// every print_text call that sends one, and after every kPollInterval
+// characters within one: cheap enough for a terminal where the question
+// costs a system call, and a key typed before a call is always seen before
+// that call's first character.
 constexpr int kPollInterval = 64;
 // Port output is written in blocks of about this size.
 constexpr size_t kFlushThreshold = 8192;
+// The row above the system's prompts, where a fault names its port.
+constexpr int kReasonRow = 23;
 
 struct PrintState {
-  int entry = 0;
-  int kind = -1;
   int top = 0;
   int left = 0;
   int line = 0;
   int port = 0;
   std::string end_string;
-  int since_poll = 0;
 };
 
 PrintState g_state;
-PrinterPort* g_ports[kPortCount] = {};
+std::unique_ptr<PrinterPort> g_ports[kPortCount];
+std::string g_port_values[kPortCount];  // the value each port was made for
 
-void flush_ports_at_exit() {
+void close_ports_at_exit() {
   // No prompts any more: whatever a port takes is sent, then it is closed.
-  for (PrinterPort* p : g_ports) {
+  for (auto& p : g_ports) {
     if (p != nullptr) p->close();
   }
 }
@@ -59,10 +50,11 @@ PrinterPort& port(int n) {
   if (g_ports[n] == nullptr) {
     static bool registered = false;
     if (!registered) {
-      std::atexit(flush_ports_at_exit);
+      std::atexit(close_ports_at_exit);
       registered = true;
     }
-    g_ports[n] = new PrinterPort(n);
+    g_ports[n] = make_printer_port(n);
+    g_port_values[n] = port_value(n).text;
   }
   return *g_ports[n];
 }
@@ -72,14 +64,24 @@ void show_row24(const char* text) {
   put_text(24, 1, text, 1);
 }
 
+// The fault line: the port, its value and the reason, cut to the row.
+void show_fault_reason(const PrinterPort& p) {
+  std::string text = port_label(g_state.port) + ": " + p.fault_reason();
+  if (text.size() > 78) text.resize(78);
+  clear_line(kReasonRow);
+  put_text(kReasonRow, 1, text, 1);
+}
+
 // Waits at the printer error prompt until `attempt` succeeds; QUIT aborts
 // the report with code 2 (what the port still holds is dropped).
 template <typename Attempt>
 void until_printer_ready(PrinterPort& p, Attempt attempt) {
   while (!attempt()) {
+    show_fault_reason(p);
     show_row24("Printer error...fix it and press any key to continue or QUIT ");
     beep();
     int key = wait_key();
+    clear_line(kReasonRow);
     clear_line(24);
     if (key == kKeyQuit) {
       p.discard();
@@ -97,7 +99,6 @@ void flush_port() {
 // A waiting key pauses the printing; the next key resumes, QUIT aborts
 // with code 1.
 void check_pause() {
-  g_state.since_poll = 0;
   if (!key_waiting()) return;
   wait_key();
   flush_port();  // everything sent before the pause reaches the printer
@@ -109,205 +110,54 @@ void check_pause() {
   put_text(24, 1, kPrintingText, 1);
 }
 
-int port_of(const uint8_t* entry) {
-  if (std::memcmp(entry + printer_entry::port.offset, "LPT2:", 5) == 0) return 1;
-  if (std::memcmp(entry + printer_entry::port.offset, "LPT3:", 5) == 0) return 2;
-  return 0;
-}
-
-// zt.prn, open while the printer is being selected.
-class PrinterFile {
- public:
-  PrinterFile() : f_(std::fopen(kPrinterFile, "rb")) {}
-  ~PrinterFile() {
-    if (f_ != nullptr) std::fclose(f_);
-  }
-  bool is_open() const { return f_ != nullptr; }
-  // Reads record `n`; false with errno (0 for a short record) on failure.
-  bool read(int n, uint8_t* rec) {
-    errno = 0;
-    if (n < 0 || std::fseek(f_, static_cast<long>(n) * printer_def::kLength, SEEK_SET) != 0) {
-      if (errno == 0) errno = EINVAL;
-      return false;
-    }
-    return std::fread(rec, 1, printer_def::kLength, f_) == printer_def::kLength;
-  }
-
- private:
-  FILE* f_;
-};
-
-const uint8_t* list_entry(int i) {
-  return company_area() + workstation::printer_list.entry(static_cast<uint32_t>(i));
-}
-
-std::string printer_name(const uint8_t* rec) {
-  return trim_right(get_text(rec, printer_def::printer_name));
-}
-
-void show_current(int entry, const uint8_t* rec) {
-  clear_line(24);
-  std::string port_text = get_text(list_entry(entry), printer_entry::port);
-  put_text(24, 1,
-           strprintf("Current printer is %s (%.4s); P to print, F2 for new printer.",
-                     printer_name(rec).c_str(), port_text.c_str()),
-           1);
-}
-
-// The window listing the five printers.  The chosen entry, or -1 for QUIT
-// or a printer that cannot be read.
-int choose_from_list(PrinterFile& prn) {
-  save_screen();
-  open_window(26, 10, 61, 16);
-  put_text(9, 26, "           Select a Printer         ", 4);
-  std::string footer = std::string(12, ' ') + "Use " + "\x18\x19" + " w/Enter" + std::string(10, ' ');
-  put_text(17, 26, footer, 4);
-  uint8_t rec[printer_def::kLength];
-  for (int i = 0; i < 5; ++i) {
-    const uint8_t* e = list_entry(i);
-    int number = get_i16(e, printer_entry::printer_no);
-    if (!prn.read(number, rec)) {
-      show_error(strprintf("Error reading printer file %d: %d", number, errno));
-      restore_screen();
-      return -1;
-    }
-    std::string port_text = get_text(e, printer_entry::port);
-    put_text(11 + i, 27,
-             strprintf("Printer %d: %-16.16s (%.4s)", i + 1, get_text(rec, printer_def::printer_name).c_str(),
-                       port_text.c_str()),
-             0);
-  }
-  int current = 0;
-  for (;;) {
-    highlight_cells(11 + current, 26, 36, 1);
-    set_cursor(24, 79);
-    int key = wait_key();
-    int next = current;
-    if (key == kKeyUp) {
-      next = current == 0 ? 4 : current - 1;
-    } else if (key == kKeyDown) {
-      next = current == 4 ? 0 : current + 1;
-    } else if (key == kKeyEnter) {
-      restore_screen();
-      return current;
-    } else if (key == kKeyQuit) {
-      restore_screen();
-      return -1;
-    }
-    if (next != current) {
-      highlight_cells(11 + current, 26, 36, 0);
-      current = next;
-    }
-  }
-}
-
-void append_translated(std::string& out, const char* p, size_t n) {
-  size_t start = out.size();
-  out.append(p, n);
-  for (size_t i = start; i < out.size(); ++i) {
-    char c = out[i];
+// Hands a piece of text to the port: "_" as a blank, a form feed starts
+// the page's line count again.
+void send_translated(PrinterPort& p, const char* text, size_t n) {
+  char out[kPollInterval];
+  for (size_t i = 0; i < n; ++i) {
+    char c = text[i];
     if (c == '_') {
-      out[i] = ' ';
+      c = ' ';
     } else if (c == '\f') {
       g_state.line = 0;
     }
+    out[i] = c;
   }
+  p.write(std::string_view(out, n));
 }
 
 }  // namespace
 
-int select_printer(int kind) {
-  if (kind > 3) kind = -1;  // only the kinds "DFRE" have settings
-  // The workstation file goes over the area again, so the location record
-  // that get_location may remember is gone.
-  forget_location();
-  std::string ws_path = workstation_path();
-  FILE* ws = std::fopen(ws_path.c_str(), "rb");
-  if (ws == nullptr) {
-    show_error(strprintf("Error opening %s - %d", ws_path.c_str(), errno));
-    return -1;
+void set_print_port(int port, std::string end_string) {
+  g_state.port = port >= 0 && port < kPortCount ? port : 0;
+  // A port made for another value (the environment changed since) is
+  // finished first, so that each value gets its own port.
+  std::unique_ptr<PrinterPort>& p = g_ports[g_state.port];
+  if (p != nullptr && g_port_values[g_state.port] != port_value(g_state.port).text) {
+    p->close();
+    p.reset();
   }
-  errno = 0;
-  std::fread(company_area(), 1, workstation::kLength, ws);
-  bool failed = std::ferror(ws) != 0;
-  int read_errno = errno;
-  std::fclose(ws);
-  if (failed) {
-    show_error(message_line(strprintf("Error reading %s - %d\n", ws_path.c_str(), read_errno)));
-    return -1;
-  }
-
-  int entry = 0;
-  if (kind >= 0) {
-    for (int i = 0; i < 5; ++i) {
-      std::string kinds = get_text(list_entry(i), printer_entry::kinds);
-      if (kinds.find(kKindLetters[kind]) != std::string::npos) {
-        entry = i;
-        break;
-      }
-    }
-  }
-
-  PrinterFile prn;
-  if (!prn.is_open()) {
-    show_error(strprintf("Error opening %s - %d", kPrinterFile, errno));
-    return -1;
-  }
-  uint8_t rec[printer_def::kLength];
-  if (!prn.read(get_i16(list_entry(entry), printer_entry::printer_no), rec)) {
-    show_error(strprintf("Error reading printer file %d", errno));
-    return -1;
-  }
-  show_current(entry, rec);
-  for (;;) {
-    int key = wait_key();
-    if (key == 'P' || key == 'p') break;
-    if (key == kKeyQuit) return -1;
-    if (key != kKeyF2) continue;
-    int chosen = choose_from_list(prn);
-    if (chosen < 0) return -1;
-    entry = chosen;
-    if (!prn.read(get_i16(list_entry(entry), printer_entry::printer_no), rec)) {
-      show_error(strprintf("Error reading printer file %d", errno));
-      return -1;
-    }
-    clear_line(24);
-    show_current(entry, rec);
-  }
-
-  std::string shown = std::string(18, ' ') + get_text(rec, printer_def::printer_name);
-  put_text(0, 54, shown, program_style().printer_name_attr);
-
-  const uint8_t* e = list_entry(entry);
-  g_state.entry = entry;
-  g_state.kind = kind;
-  g_state.port = port_of(e);
-  g_state.end_string = get_text(rec, printer_def::end_string);
+  g_state.end_string = std::move(end_string);
   g_state.top = 0;
   g_state.left = 0;
-  if (kind >= 0) {
-    print_text(get_text(rec, printer_def::setup_string(kind)));
-    g_state.top = get_i16(e, printer_entry::top_margin(kind));
-    g_state.left = get_i16(e, printer_entry::left_margin(kind));
-  }
   g_state.line = 0;
-  clear_line(24);
-  put_text(24, 1, "Document being printed, press any key to pause.", 1);
-  return entry;
+}
+
+void set_print_margins(int top, int left) {
+  g_state.top = top;
+  g_state.left = left;
+  g_state.line = 0;
 }
 
 void print_text(std::string_view text) {
-  check_pause();
   PrinterPort& p = port(g_state.port);
   size_t i = 0;
   while (i < text.size()) {
-    size_t room = static_cast<size_t>(kPollInterval - g_state.since_poll);
-    size_t n = text.size() - i < room ? text.size() - i : room;
-    append_translated(p.pending(), text.data() + i, n);
+    check_pause();
+    size_t n = text.size() - i < static_cast<size_t>(kPollInterval) ? text.size() - i : kPollInterval;
+    send_translated(p, text.data() + i, n);
     i += n;
-    g_state.since_poll += static_cast<int>(n);
     if (p.pending_size() >= kFlushThreshold) flush_port();
-    if (g_state.since_poll >= kPollInterval && i < text.size()) check_pause();
   }
 }
 

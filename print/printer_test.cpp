@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/keyboard.h"
 #include "console/screen.h"
 #include "data/company.h"
 #include "data/file_table.h"
@@ -189,6 +190,50 @@ TEST_F(PrinterTest, UnwritablePortIsAFaultQuitAbortsWithTwo) {
       EXPECT_EQ(a.code, 2) << port;
     }
     EXPECT_EQ(log.count("Printer error...fix it and press any key to continue or QUIT"), 2) << port;
+  }
+}
+
+TEST_F(PrinterTest, EmptyTextsLeaveATypedAheadKeyForTheNextPrompt) {
+  // A printer without set-up and end strings sends nothing for them.
+  PrinterDefSpec bare;
+  bare.name = "Bare";
+  firm_.set_printer(0, bare);
+  build();
+  ScreenLog log("P~x");
+  ASSERT_EQ(select_printer(kPrintKindReport), 0);
+  print_text("");
+  print_end();
+  EXPECT_TRUE(key_waiting());
+  EXPECT_FALSE(log.saw("Printing paused")) << log.dump();
+}
+
+TEST_F(PrinterTest, FaultNamesThePortAndReasonAboveTheUnchangedPrompt) {
+  struct Case {
+    std::string port;
+    std::string reason;
+  } cases[] = {
+      {firm_.path("gone") + "/report.txt", "No such file or directory"},
+      {"/dev/full", "No space left on device"},
+      {"|echo no printer office >&2; exit 1", "no printer office"},
+  };
+  for (const Case& c : cases) {
+    build(c.port);
+    {
+      ScreenLog log("P");
+      ASSERT_EQ(select_printer(kPrintKindReport), 0);
+    }
+    ScreenLog log("<F3>");
+    try {
+      print_text(std::string(100000, 'z'));
+      print_end();
+      ADD_FAILURE() << "no abort for " << c.port;
+    } catch (const PrintAbort& a) {
+      EXPECT_EQ(a.code, 2);
+    }
+    std::string screen = log.screens().empty() ? "" : log.screens().back();
+    EXPECT_NE(screen.find("\n LPT1: " + c.port + ": " + c.reason + "\n"), std::string::npos) << log.dump();
+    EXPECT_NE(screen.find("\n Printer error...fix it and press any key to continue or QUIT"), std::string::npos);
+    EXPECT_EQ(screen_row_text(23).find("LPT1"), std::string::npos);  // cleared with the prompt
   }
 }
 
