@@ -21,7 +21,6 @@ namespace zt {
 
 namespace {
 
-constexpr char kVersion[] = "6.2";
 bool console_started_by_test = false;
 
 // The firm's name: the first location's name, at most 40 characters,
@@ -105,7 +104,7 @@ int run_arcollect() {
   if (!console_started_by_test && console_start() != 0) return 1;
   init_video();
   init_clock();
-  show_version(kVersion);
+  show_version(kArcollectVersion);
 
   if (start_up() != 0) return 1;
   std::string firm = firm_name();

@@ -5,6 +5,9 @@
 
 namespace zt {
 
+// The version text of the report, shown on row 0.
+inline constexpr const char* kArcollectVersion = "6.2";
+
 // Runs the report and returns the exit status: 0 after a report (also an
 // empty one), 1 after a start-up failure, QUIT in the dialogue, an
 // abandoned printer selection or an aborted printing.  Starts the console

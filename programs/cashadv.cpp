@@ -3,7 +3,13 @@
 #include "atneed/cash_service_body.h"
 #include "console/console.h"
 #include "engine/run.h"
+#include "util/program_options.h"
 
 int main(int argc, char** argv) {
-  zt::program_exit(zt::run_summary_report(zt::cashadv_report_profile(), argc, argv));
+  const zt::ReportProfile& profile = zt::cashadv_report_profile();
+  zt::answer_standard_options(
+      argc, argv,
+      {"cashadv", profile.version,
+       "the at-need cash advance summary report, optionally with A/R transactions", nullptr});
+  zt::program_exit(zt::run_summary_report(profile, argc, argv));
 }

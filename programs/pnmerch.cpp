@@ -3,7 +3,12 @@
 #include "console/console.h"
 #include "engine/run.h"
 #include "preneed/pnmerch_body.h"
+#include "util/program_options.h"
 
 int main(int argc, char** argv) {
-  zt::program_exit(zt::run_summary_report(zt::pnmerch_report_profile(), argc, argv));
+  const zt::ReportProfile& profile = zt::pnmerch_report_profile();
+  zt::answer_standard_options(argc, argv,
+                              {"pnmerch", profile.version,
+                               "the preneed merchandise summary report (sale, cost, gross margin)", nullptr});
+  zt::program_exit(zt::run_summary_report(profile, argc, argv));
 }

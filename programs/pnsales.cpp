@@ -3,7 +3,12 @@
 #include "console/console.h"
 #include "engine/run.h"
 #include "preneed/pnsales_body.h"
+#include "util/program_options.h"
 
 int main(int argc, char** argv) {
-  zt::program_exit(zt::run_summary_report(zt::pnsales_report_profile(), argc, argv));
+  const zt::ReportProfile& profile = zt::pnsales_report_profile();
+  zt::answer_standard_options(argc, argv,
+                              {"pnsales", profile.version,
+                               "the preneed sales summary report, with the state sales-tax rules", nullptr});
+  zt::program_exit(zt::run_summary_report(profile, argc, argv));
 }

@@ -3,7 +3,11 @@
 #include "console/console.h"
 #include "engine/run.h"
 #include "preneed/pnservice_body.h"
+#include "util/program_options.h"
 
 int main(int argc, char** argv) {
-  zt::program_exit(zt::run_summary_report(zt::pnservice_report_profile(), argc, argv));
+  const zt::ReportProfile& profile = zt::pnservice_report_profile();
+  zt::answer_standard_options(
+      argc, argv, {"pnservice", profile.version, "the preneed service income summary report", nullptr});
+  zt::program_exit(zt::run_summary_report(profile, argc, argv));
 }

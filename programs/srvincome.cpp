@@ -3,7 +3,13 @@
 #include "atneed/cash_service_body.h"
 #include "console/console.h"
 #include "engine/run.h"
+#include "util/program_options.h"
 
 int main(int argc, char** argv) {
-  zt::program_exit(zt::run_summary_report(zt::srvincome_report_profile(), argc, argv));
+  const zt::ReportProfile& profile = zt::srvincome_report_profile();
+  zt::answer_standard_options(
+      argc, argv,
+      {"srvincome", profile.version,
+       "the at-need service income summary report, optionally with A/R transactions", nullptr});
+  zt::program_exit(zt::run_summary_report(profile, argc, argv));
 }

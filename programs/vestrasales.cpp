@@ -3,7 +3,13 @@
 #include "atneed/vestrasales_body.h"
 #include "console/console.h"
 #include "engine/run.h"
+#include "util/program_options.h"
 
 int main(int argc, char** argv) {
-  zt::program_exit(zt::run_summary_report(zt::vestrasales_report_profile(), argc, argv));
+  const zt::ReportProfile& profile = zt::vestrasales_report_profile();
+  zt::answer_standard_options(
+      argc, argv,
+      {"vestrasales", profile.version,
+       "the at-need sales summary report, optionally with the period's A/R transactions", nullptr});
+  zt::program_exit(zt::run_summary_report(profile, argc, argv));
 }

@@ -1,45 +1,12 @@
 #include <cstdio>
 
-#include "platform/recmgr/btrv.h"
 #include "tools/ztutil/ztutil.h"
+#include "util/status_words.h"
 
 namespace zt::ztutil {
 
-namespace {
-
-const char* status_text(int status) {
-  switch (status) {
-    case kStatusOk: return "success";
-    case kStatusInvalidOperation: return "invalid operation";
-    case kStatusIoError: return "I/O error";
-    case kStatusFileNotOpen: return "file not open";
-    case kStatusKeyNotFound: return "key not found";
-    case kStatusDuplicateKey: return "duplicate key";
-    case kStatusInvalidKeyNumber: return "invalid key number";
-    case kStatusInvalidPositioning: return "invalid positioning";
-    case kStatusEndOfFile: return "end of file";
-    case kStatusInvalidFileName: return "invalid file name";
-    case kStatusFileNotFound: return "file not found";
-    case kStatusInactive: return "record manager inactive";
-    case kStatusDataBufferTooShort: return "data buffer too short";
-    case kStatusInvalidKeyCount: return "invalid number of keys";
-    case kStatusInvalidKeyPosition: return "invalid key position";
-    case kStatusInvalidRecordLength: return "invalid record length";
-    case kStatusInvalidKeyLength: return "invalid key length";
-    case kStatusNotRecordManagerFile: return "not a record manager file";
-    case kStatusInvalidRecordAddress: return "invalid record address";
-    case kStatusAccessDenied: return "access denied";
-    case kStatusFileExists: return "file exists";
-    case kStatusRecordInUse: return "record in use";
-    case kStatusFileInUse: return "file in use";
-    default: return "unknown status";
-  }
-}
-
-}  // namespace
-
 std::string status_words(int status) {
-  return "status " + std::to_string(status) + " (" + status_text(status) + ")";
+  return "status " + std::to_string(status) + status_in_words(status);
 }
 
 int fail(const std::string& message) {

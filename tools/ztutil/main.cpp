@@ -2,24 +2,44 @@
 // writes a demo installation.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "tools/ztutil/ztutil.h"
+#include "util/program_options.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: ztutil create FILE [KIND]\n"
+constexpr const char* kCommands =
+    "ztutil create FILE [KIND]\n"
     "       ztutil load FILE SEQFILE\n"
     "       ztutil save FILE SEQFILE [KEY]\n"
     "       ztutil stat FILE\n"
     "       ztutil demo DIR\n";
 
+constexpr const char* kHelp =
+    "\n"
+    "create  creates an empty data file of the package (KIND: zt1, zt2, ar,\n"
+    "        info, fd ...; default the file's base name)\n"
+    "load    inserts the records of a sequential file, all or none\n"
+    "save    writes every record in the order of a key (default 0)\n"
+    "stat    prints the record length, the keys and the record count\n"
+    "demo    writes a demo firm into DIR\n";
+
+void print_usage() {
+  std::fputs("usage: ", stderr);
+  std::fputs(kCommands, stderr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  static const std::string help = std::string(kCommands) + kHelp;
+  zt::answer_standard_options(argc, argv,
+                              {"ztutil", nullptr, "the data utility of the funeral home office reports",
+                               help.c_str()});
   using namespace zt::ztutil;
   if (argc < 2) {
-    std::fputs(kUsage, stderr);
+    print_usage();
     return 1;
   }
   Args args(argv + 2, argv + argc);
@@ -30,6 +50,6 @@ int main(int argc, char** argv) {
   if (std::strcmp(cmd, "stat") == 0) return cmd_stat(args);
   if (std::strcmp(cmd, "demo") == 0) return cmd_demo(args);
   std::fprintf(stderr, "ztutil: unknown command \"%s\"\n", cmd);
-  std::fputs(kUsage, stderr);
+  print_usage();
   return 1;
 }

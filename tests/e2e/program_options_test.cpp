@@ -1,0 +1,68 @@
+// --help and --version of every binary of the package, answered before
+// anything else (no firm, no terminal, no key script needed).
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/firm_builder.h"
+#include "tests/support/program_run.h"
+#include "util/program_options.h"
+
+namespace zt {
+namespace {
+
+using test::FirmBuilder;
+using test::ProgramRun;
+using test::RunResult;
+
+struct Binary {
+  const char* name;
+  const char* version;  // the program's own version text, or ""
+};
+
+const Binary kBinaries[] = {
+    {"pnsales", "6.0"},   {"pnmerch", "6.0"},  {"pnservice", "6.0"}, {"vestrasales", "6.0"}, {"cashadv", "6.0"},
+    {"srvincome", "6.0"}, {"arcollect", "6.2"}, {"ztutil", ""},
+};
+
+TEST(ProgramOptions, HelpAndVersionOfEveryBinary) {
+  FirmBuilder firm;  // an empty directory: nothing is read
+  for (const Binary& b : kBinaries) {
+    SCOPED_TRACE(b.name);
+    const std::string name = b.name;
+    RunResult v = ProgramRun(name, firm.dir()).arg("--version").unset("ZTKEYS").run();
+    EXPECT_EQ(v.exit_status, 0) << v.describe();
+    std::string own = *b.version ? name + " " + b.version : name;
+    EXPECT_EQ(v.stdout_text, own + " (funeral home office reports " + kPackageVersion + ")\n");
+    EXPECT_EQ(v.stderr_text, "");
+    EXPECT_TRUE(v.screens.empty());
+
+    RunResult h = ProgramRun(name, firm.dir()).arg("--help").unset("ZTKEYS").run();
+    EXPECT_EQ(h.exit_status, 0) << h.describe();
+    EXPECT_EQ(h.stdout_text.rfind(name + ": ", 0), 0u) << h.stdout_text;
+    EXPECT_NE(h.stdout_text.find("\nUsage: " + name), std::string::npos) << h.stdout_text;
+    EXPECT_NE(h.stdout_text.find("See " + name + "(1)."), std::string::npos) << h.stdout_text;
+    EXPECT_EQ(h.stderr_text, "");
+  }
+}
+
+TEST(ProgramOptions, AnyOtherArgumentsKeepTheirMeaning) {
+  FirmBuilder firm;
+  firm.with_defaults();
+  ASSERT_TRUE(firm.build());
+  // One argument that only looks like an option turns on trace; two
+  // arguments are no option at all.  Either way the program starts: it
+  // stops at its first missing definition file.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--HELP"}, {"--version "}, {"-h"}, {"--help", "--version"}}) {
+    ProgramRun run("pnsales", firm.dir());
+    for (const std::string& a : args) run.arg(a);
+    RunResult r = run.keys("x").run();
+    EXPECT_EQ(r.stdout_text, "");
+    EXPECT_EQ(r.exit_status, 1) << r.describe();
+    EXPECT_TRUE(r.screen_contains("SALES.DAT")) << r.describe();
+  }
+}
+
+}  // namespace
+}  // namespace zt
