@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/backend.h"
+#include "console/program_style.h"
 #include "console/screen.h"
 #include "platform/child/child.h"
 #include "util/text.h"
@@ -55,6 +56,13 @@ void put16(uint8_t* p, uint16_t v) {
   p[1] = static_cast<uint8_t>(v >> 8);
 }
 
+// The name the help program looks up its page by.
+void put_program_name(uint8_t* base) {
+  const char* name = program_style().program;
+  std::memset(base + kHelpProgramOffset, 0, kHelpProgramSize);
+  std::strncpy(reinterpret_cast<char*>(base + kHelpProgramOffset), name, kHelpProgramSize - 1);
+}
+
 }  // namespace
 
 void run_help() {
@@ -64,6 +72,7 @@ void run_help() {
   if (rc == 0) {
     uint8_t* base = block->mem + kBlockOffset;
     std::memset(base + kHelpTextOffset, 0, kHelpTextSize);
+    put_program_name(base);
     uint16_t context = get16(base + kHelpContextOffset);
     ConsoleBackend* b = console_backend();
     if (b) {
@@ -83,15 +92,26 @@ void run_help() {
     }
     detail = static_cast<int16_t>(get16(base + kHelpDetailOffset));
   }
-  // The message must not move the cursor of the field being edited.
+  // The message must not move the cursor of the field being edited, and
+  // once its key is read the prompt it covered comes back whole.
+  const bool saved = save_screen() == 0;
   int row, col;
   get_cursor(&row, &col);
   clear_line(22);
-  put_text(22, 1, strprintf("Error returned from HELP subsystem - %d, %d", rc, detail), 1);
+  put_text(22, 1,
+           strprintf("Error returned from HELP subsystem - %d, %d (helper: %s)", rc, detail,
+                     std::strerror(rc)),
+           1);
   set_cursor(row, col);
   if (ConsoleBackend* b = console_backend()) {
     flush_screen();
     b->read_key();
+  }
+  if (saved) {
+    restore_screen();
+  } else {
+    clear_line(22);
+    set_cursor(row, col);
   }
 }
 

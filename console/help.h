@@ -8,17 +8,22 @@ namespace zt {
 // (unsigned 16-bit) at 0, help_detail (signed 16-bit) at 2, the 81-byte
 // help text area at 21.  The help program gets two arguments: the number of
 // an inherited file descriptor of the shared-memory block and the block's
-// offset in it.
+// offset in it.  The calling program's name (at most 16 characters, zero
+// terminated) is at 4, so that the help program shows that program's page.
 inline constexpr int kHelpContextOffset = 0;
 inline constexpr int kHelpDetailOffset = 2;
+inline constexpr int kHelpProgramOffset = 4;
+inline constexpr int kHelpProgramSize = 17;
 inline constexpr int kHelpTextOffset = 21;
 inline constexpr int kHelpTextSize = 81;
 inline constexpr int kHelpBlockSize = 4096;
 
 // Runs the help program with the terminal handed over to it, restores
-// help_context afterwards; shows "Error returned from HELP subsystem - %d,
-// %d" (the start error number and help_detail) on row 22 and waits for one
-// key read directly when it cannot be started.
+// help_context afterwards.  When it cannot be started, shows "Error
+// returned from HELP subsystem - %d, %d" (the start error number and
+// help_detail, then the error in words) on row 22, waits for one key read
+// directly and puts the screen back as it was before the message, so the
+// interrupted prompt stands whole.
 void run_help();
 
 // Clears the help block; done when a console run starts.

@@ -41,7 +41,8 @@ TEST_F(HelpTest, EscRunsTheHelperWithTheSharedBlock) {
   std::string log = dir_ + "/log";
   setenv("ZT_FAKEHELPER_LOG", log.c_str(), 1);
 
-  ASSERT_EQ(console_start_with_keys("<Esc><Esc>a"), 0);
+  // F1 is the help key as Esc is.
+  ASSERT_EQ(console_start_with_keys("<Esc><F1>a"), 0);
   put_text(5, 1, "screen before help", 1);
   EXPECT_EQ(get_key(), kKeyAfterHelp);
   EXPECT_EQ(get_key(), kKeyAfterHelp);
@@ -56,14 +57,16 @@ TEST_F(HelpTest, EscRunsTheHelperWithTheSharedBlock) {
   EXPECT_EQ(s.str(), "offset=0 context=0 zeros=1\noffset=0 context=0 zeros=1\n");
 }
 
-TEST_F(HelpTest, MissingHelperShowsTheErrorAndTakesOneKey) {
-  // "k" is read by the error message; the field goes on as it was.
+TEST_F(HelpTest, MissingHelperShowsTheErrorThenThePromptWhole) {
+  // "k" is read by the error message; the field goes on as it was, and the
+  // prompt on the message row comes back whole once the message is gone.
   ASSERT_EQ(console_start_with_keys("a<Esc>kb<Enter>"), 0);
+  put_text(22, 1, "Enter the location number: ", 1);
   char buf[4];
-  set_cursor(10, 5);
+  set_cursor(22, 28);
   EXPECT_EQ(edit_field(buf, 3), 2);
   EXPECT_STREQ(buf, "AB");
-  EXPECT_EQ(screen_row_text(22), " Error returned from HELP subsystem - 2, 0");
+  EXPECT_EQ(screen_row_text(22), " Enter the location number: AB\u00B7");
   EXPECT_EQ(screen_cell(22, 1).attr, attribute_byte(1));
   EXPECT_EQ(script_keys_left(), 0);
 }

@@ -29,7 +29,8 @@ int get_key() {
   flush_screen();
   int key = b->read_key();
   if (key == kKeyF5) return kKeyF5Delivered;
-  if (key == kKeyEsc) {
+  // F1, the help key of today's keyboards, works as Esc does.
+  if (key == kKeyEsc || key == kKeyF1) {
     run_help();
     return kKeyAfterHelp;
   }

@@ -9,8 +9,8 @@
 
 namespace zt {
 
-// The next key code; waits for a key.  F5 comes as 7Fh; Esc runs the help
-// program and then gives 71Bh.
+// The next key code; waits for a key.  F5 comes as 7Fh; Esc and F1 run the
+// help program and then give 71Bh.
 int get_key();
 // Like get_key, keeping the clock on row 0 current while waiting.
 int wait_key();

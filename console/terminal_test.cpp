@@ -135,6 +135,31 @@ TEST_F(TerminalTest, KeysDecodedScreenDrawnAndTerminalRestored) {
   expect_shell_back();
 }
 
+TEST_F(TerminalTest, HelpProgramByEscAndF1LeavesTheCallersScreenAsItWas) {
+  // The package's own help program and a report on a demo firm.
+  const std::string bin = std::string(ZT_BIN_DIR);
+  ASSERT_EQ(unlink((dir_ + "/helper").c_str()), 0);
+  ASSERT_EQ(symlink((bin + "/helper").c_str(), (dir_ + "/helper").c_str()), 0);
+  ASSERT_EQ(system((bin + "/ztutil demo " + dir_ + "/firm >/dev/null").c_str()), 0);
+  // A clock that stands still, so that the screens compare whole.
+  send("cd " + dir_ + "/firm && ZTCLOCK=\"2026-12-24 10:00\" ZTREST=$PWD ZTLPT1=$PWD/report.txt " + bin + "/pnsales",
+       "Enter");
+  ASSERT_TRUE(wait_until([&] { return pane().find("Enter the location number:") != std::string::npos; }))
+      << pane();
+  const std::string before = pane();
+  for (const char* key : {"Escape", "F1"}) {
+    SCOPED_TRACE(key);
+    send("", key);
+    ASSERT_TRUE(wait_until([&] { return pane().find("Press any key to return.") != std::string::npos; }))
+        << pane();
+    EXPECT_NE(pane().find(" pnsales - Preneed sales summary report"), std::string::npos) << pane();
+    send("x");
+    ASSERT_TRUE(wait_until([&] { return pane() == before; })) << pane() << "\nbefore:\n" << before;
+  }
+  send("", "F3");
+  ASSERT_TRUE(wait_until([&] { return prompt_shown(); })) << pane();
+}
+
 TEST_F(TerminalTest, SigtermAndInterruptRestoreTheTerminal) {
   start_probe();
   ASSERT_GT(probe_pid(), 0);

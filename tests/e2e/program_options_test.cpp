@@ -22,7 +22,7 @@ struct Binary {
 
 const Binary kBinaries[] = {
     {"pnsales", "6.0"},   {"pnmerch", "6.0"},  {"pnservice", "6.0"}, {"vestrasales", "6.0"}, {"cashadv", "6.0"},
-    {"srvincome", "6.0"}, {"arcollect", "6.2"}, {"ztutil", ""},
+    {"srvincome", "6.0"}, {"arcollect", "6.2"}, {"ztutil", ""},      {"helper", ""},
 };
 
 TEST(ProgramOptions, HelpAndVersionOfEveryBinary) {
