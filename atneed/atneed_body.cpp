@@ -46,6 +46,22 @@ bool detail_lines() { return report_selection().detail != 0; }
 
 bool listed_type(char t) { return t == 'R' || t == 'S' || t == 'A' || t == 'B' || t == 'T'; }
 
+// A calendar date (1800 to 9999): its day number follows the key's order of
+// dates, so every later date of the key has a day number at least as large.
+bool calendar_date(PackedDate date, int32_t day) { return date != 0 && date_of_day(day) == date; }
+
+// Whether the scan may take the date jump at a case of a type it does not
+// list, instead of reading on through the group one case at a time.  The
+// jump to the start date passes only cases dated before the period (one
+// with a date that is no calendar date and a day number inside the period
+// aside).  The jump past the group after a calendar date past the period
+// passes only cases past the period too; with the trace it waits for a
+// listed case, whose "Looking after" message the trace shows.
+bool jump_at_unlisted(PackedDate date, int32_t day, int32_t first_day, int32_t last_day, bool trace) {
+  if (day < first_day) return true;
+  return day > last_day && !trace && calendar_date(date, day);
+}
+
 std::string_view field_view(const uint8_t* rec, TextField f) {
   return std::string_view(reinterpret_cast<const char*>(rec + f.offset), f.width);
 }
@@ -109,10 +125,12 @@ int scan_atneed_cases(const AtneedBody& body) {
     const uint8_t* h = cases->rec_buf;
     int location = get_i16(h, case_header::location);
     if (sel.location != 0 && location != sel.location) break;
-    if (!listed_type(static_cast<char>(h[case_header::record_type.offset]))) continue;
 
     PackedDate date = get_date(h, case_header::case_date);
     int32_t day = day_number(date);
+    if (!listed_type(static_cast<char>(h[case_header::record_type.offset])) &&
+        !jump_at_unlisted(date, day, first_day, last_day, trace))
+      continue;
     std::string group = get_text(h, case_header::group);
     std::string name = get_text(h, case_header::name);
     if (day < first_day) {

@@ -216,6 +216,92 @@ TEST(Vestrasales, TraceShowsTheJumpsOfTheScan) {
   EXPECT_FALSE(file_exists(firm.path("arsort.tmp")));
 }
 
+// The listed cases of a firm with two locations and four groups: before,
+// inside and after March 1996, two of them on the same date.
+void add_listed_cases(FirmBuilder& firm) {
+  firm.with_defaults();
+  firm.add_location(location(2, "EAST CHAPEL", "4 OAK AVE"));
+  firm.add_file("VESTRA.DAT", kVestraDat).add_file("VESTRA.HST", kVestraHst);
+  firm.add_case(at_need("EARLY", "96-100", pdate(1996, 2, 10), "ALPHA"));
+  CaseSpec able = at_need("ABLE", "96-101", pdate(1996, 3, 2), "ALPHA");
+  able.services = {{3070, 0, 100.00f}};
+  firm.add_case(able);
+  CaseSpec baker = at_need("BAKER", "96-102", pdate(1996, 3, 15), "ALPHA", 1, 'S');
+  baker.services = {{3100, 0, 20.00f}};
+  firm.add_case(baker);
+  firm.add_case(at_need("LATE", "96-103", pdate(1996, 4, 20), "ALPHA"));
+  firm.add_case(at_need("CHASE", "96-104", pdate(1996, 3, 1), "BRAVO"));
+  firm.add_case(at_need("DAWSON", "96-105", pdate(1996, 3, 31), "BRAVO", 1, 'T'));
+  firm.add_case(at_need("ELLIS", "96-106", pdate(1996, 3, 31), "BRAVO", 1, 'A'));
+  firm.add_case(at_need("FINCH", "96-107", pdate(1996, 3, 20), "DELTA"));
+  CaseSpec grant = at_need("GRANT", "96-108", pdate(1996, 3, 3), "ALPHA", 2);
+  grant.services = {{3070, 0, 7.00f}};
+  firm.add_case(grant);
+  firm.add_case(at_need("HOLT", "96-109", pdate(1996, 5, 5), "ALPHA", 2, 'B'));
+}
+
+// Cases of types the reports do not list, in among them: undated, before,
+// inside and after the period, on a listed case's date, ahead of a listed
+// case after the period, and a group of nothing else.
+void add_unlisted_cases(FirmBuilder& firm) {
+  struct Unlisted { const char* group; int location; PackedDate date; char type; };
+  const Unlisted cases[] = {
+      {"ALPHA", 1, 0, 'P'},
+      {"ALPHA", 1, pdate(1995, 6, 1), 'P'},
+      {"ALPHA", 1, pdate(1996, 2, 28), 'X'},
+      {"ALPHA", 1, pdate(1996, 3, 10), 'P'},
+      {"ALPHA", 1, pdate(1996, 4, 1), 'P'},
+      {"BRAVO", 1, pdate(1996, 1, 5), 'P'},
+      {"BRAVO", 1, pdate(1996, 3, 31), 'P'},
+      {"BRAVO", 1, pdate(1997, 1, 1), 'X'},
+      {"CHARLIE", 1, pdate(1995, 1, 1), 'P'},
+      {"CHARLIE", 1, pdate(1996, 3, 5), 'P'},
+      {"CHARLIE", 1, pdate(1996, 6, 1), 'P'},
+      {"DELTA", 1, 0, 'P'},
+      {"ALPHA", 2, pdate(1995, 12, 1), 'P'},
+      {"ALPHA", 2, pdate(1996, 4, 2), 'P'},
+  };
+  int n = 0;
+  for (const Unlisted& u : cases) {
+    const std::string number = std::to_string(++n);
+    firm.add_case(at_need("OTHER" + number, "PN-" + number, u.date, u.group, u.location, u.type));
+  }
+}
+
+// The scan's date jumps taken at cases of other types must pass only what
+// it would have passed reading on: the same cases in the same order, and
+// with the trace the same messages.
+TEST(Vestrasales, CasesOfOtherTypesLeaveTheReportAsItIs) {
+  FirmBuilder plain, mixed;
+  add_listed_cases(plain);
+  add_listed_cases(mixed);
+  add_unlisted_cases(mixed);
+  ASSERT_TRUE(plain.build());
+  ASSERT_TRUE(mixed.build());
+
+  RunResult expected = ProgramRun("vestrasales", plain.dir()).keys(dialogue("n") + "N").run();
+  ASSERT_EQ(expected.exit_status, 0) << expected.describe();
+  size_t at = 0;
+  for (const char* name : {"ABLE", "BAKER", "CHASE", "DAWSON", "ELLIS", "FINCH", "GRANT"}) {
+    size_t found = expected.printer.find(name, at);
+    ASSERT_NE(found, std::string::npos) << name << " missing or out of order";
+    at = found;
+  }
+  for (const char* name : {"EARLY", "LATE", "HOLT", "OTHER"}) EXPECT_EQ(expected.printer.find(name), std::string::npos);
+
+  RunResult r = ProgramRun("vestrasales", mixed.dir()).keys(dialogue("n") + "N").run();
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_EQ(r.printer, expected.printer);
+
+  // Seven listed cases and two jumps past the period, one of them behind a
+  // case of another type.
+  r = ProgramRun("vestrasales", mixed.dir()).arg("trace").keys(dialogue("n") + "abcdefghiN").run();
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_TRUE(r.screen_contains("Looking after: Loc: 2 ALPHA, 04/20/96 Name: LATE"));
+  EXPECT_TRUE(r.screen_contains("Looking after: Loc: 3 ALPHA, 05/05/96 Name: HOLT"));
+  EXPECT_EQ(r.printer, expected.printer);
+}
+
 TEST(Vestrasales, TransactionWithoutCaseStopsTheRun) {
   FirmBuilder firm;
   build_vestra_firm(firm);
