@@ -26,7 +26,7 @@ uint8_t sort_buffer[ar_sort::kLength];
 // Prepares and opens the sort file and the A/R file.  0, or 1 after the
 // failure was shown.
 int open_scan_files(FileEntry* sort, FileEntry* ar) {
-  if (open_sort_file(sort, kSortFileName, kSortPageSize) != 0) return 1;
+  if (open_sort_file(sort, kSortFileName) != 0) return 1;
   if (bt_open(ar, kModeReadOnly) != 0) {
     show_error(strprintf("Error opening %s - %d\n", ar->path, btrv_errno));
     return 1;
@@ -96,27 +96,40 @@ int copy_transactions(PackedDate start, PackedDate end, int location, FileEntry*
 
 FileEntry* ar_sort_file() { return &sort_entry; }
 
+namespace {
+
+// The key images the A/R sections build (data/layout.h) are the sort
+// file's keys.
+static_assert(ar_sort::key0.offset == ar_sort::name.offset &&
+              ar_sort::key0.width == ar_sort::name.width + ar_sort::account_number.width);
+static_assert(ar_sort::kKey1Length == 2 + ar_sort::group.width + 4);
+static_assert(ar_sort::kKey1DateOffset == 2 + ar_sort::group.width);
+
+const FileSpec& ar_sort_spec() {
+  constexpr uint16_t dup_mod = kSegDuplicates | kSegModifiable;
+  auto segment = [](TextField f, uint16_t flags) {
+    return SpecSegment{static_cast<uint16_t>(f.offset + 1), static_cast<uint16_t>(f.width), flags,
+                       kTypeString, 0};
+  };
+  static const FileSpec spec = sort_file_spec(
+      ar_sort::kLength, kSortPageSize,
+      {// Key 0: A/R name, A/R account number.
+       {segment(ar_sort::name, dup_mod), segment(ar_sort::account_number, dup_mod)},
+       // Key 1: location, group (upper-case collation), transaction date.
+       {SpecSegment{ar_sort::location.offset + 1, 2, dup_mod | kSegBinary, kTypeString, 0},
+        segment(ar_sort::group, dup_mod | kSegAltCollate),
+        SpecSegment{ar_sort::transaction_date.offset + 1, 4, dup_mod | kSegExtendedType, kTypeDate, 0}}});
+  return spec;
+}
+
+}  // namespace
+
 void describe_ar_sort_file(FileEntry* entry) {
   entry->rec_len = ar_sort::kLength;
   entry->record_length = ar_sort::kLength;
   entry->buf_size = ar_sort::kLength;
   entry->rec_buf = sort_buffer;
-  entry->key_count = 2;
-  entry->file_flags = 0;
-  entry->segment_count = 5;
-  const uint16_t dup_mod = kSegDuplicates | kSegModifiable;
-  // Key 0: A/R name, A/R account number.
-  entry->segments[0] = {ar_sort::name.offset + 1, ar_sort::name.width,
-                        static_cast<uint16_t>(dup_mod | kSegMoreSegments), kTypeString};
-  entry->segments[1] = {ar_sort::account_number.offset + 1, ar_sort::account_number.width, dup_mod,
-                        kTypeString};
-  // Key 1: location, group (upper-case collation), transaction date.
-  entry->segments[2] = {ar_sort::location.offset + 1, 2,
-                        static_cast<uint16_t>(dup_mod | kSegBinary | kSegMoreSegments), kTypeString};
-  entry->segments[3] = {ar_sort::group.offset + 1, ar_sort::group.width,
-                        static_cast<uint16_t>(dup_mod | kSegAltCollate | kSegMoreSegments), kTypeString};
-  entry->segments[4] = {ar_sort::transaction_date.offset + 1, 4,
-                        static_cast<uint16_t>(dup_mod | kSegExtendedType), kTypeDate};
+  entry->spec = &ar_sort_spec();
 }
 
 int scan_receivables(PackedDate start, PackedDate end, int location) {

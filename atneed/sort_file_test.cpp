@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ TEST(SortFileSpec, ArSortFileLayout) {
   FileEntry entry{};
   describe_ar_sort_file(&entry);
   uint8_t spec[kSortSpecMaxSize];
-  int len = build_sort_file_spec(entry, 4096, spec);
+  int len = build_sort_file_spec(*entry.spec, spec);
   ASSERT_EQ(len, 16 + 5 * 16 + 265);
   EXPECT_EQ(u16(spec), 165);
   EXPECT_EQ(u16(spec + 2), 4096);
@@ -57,20 +58,16 @@ TEST(SortFileSpec, ArSortFileLayout) {
 }
 
 TEST(SortFileSpec, NullValuesAndTooManySegments) {
-  FileEntry entry{};
-  entry.rec_len = 50;
-  entry.key_count = 1;
-  entry.segment_count = 3;
-  entry.segments[0] = {1, 4, kSegNullAll | kSegMoreSegments, 0};
-  entry.segments[1] = {5, 4, kSegNullAny | kSegExtendedType | kSegMoreSegments, kTypeDate};
-  entry.segments[2] = {9, 4, kSegNullAny, 0};
+  std::vector<SpecSegment> key = {{1, 4, kSegNullAll, 0, 0},
+                                   {5, 4, kSegNullAny | kSegExtendedType, kTypeDate, 0},
+                                   {9, 4, kSegNullAny, 0, 0}};
   uint8_t spec[kSortSpecMaxSize];
-  ASSERT_GT(build_sort_file_spec(entry, 1024, spec), 0);
+  ASSERT_GT(build_sort_file_spec(sort_file_spec(50, 1024, {key}), spec), 0);
   EXPECT_EQ(spec[16 + 11], ' ');
   EXPECT_EQ(spec[32 + 11], 0);
   EXPECT_EQ(spec[48 + 11], ' ');
-  entry.segment_count = kMaxSortSegments + 1;
-  EXPECT_EQ(build_sort_file_spec(entry, 1024, spec), 0);
+  key.resize(kMaxSortSegments + 1, SpecSegment{1, 1, 0, 0, 0});
+  EXPECT_EQ(build_sort_file_spec(sort_file_spec(50, 1024, {key}), spec), 0);
 }
 
 class SortFileOnDisk : public ::testing::Test {
@@ -85,21 +82,21 @@ TEST_F(SortFileOnDisk, CreateReplacesAnExistingFileAndReportsFailures) {
   FileEntry entry{};
   describe_ar_sort_file(&entry);
   ASSERT_TRUE(set_entry_path(&entry, dir_, "/arsort.tmp"));
-  ASSERT_EQ(create_sort_file(&entry, 4096), 0);
+  ASSERT_EQ(create_sort_file(&entry), 0);
   ASSERT_EQ(bt_open(&entry, kModeAccelerated), 0);
   std::memset(entry.rec_buf, 'A', 165);
   uint8_t key[kKeyBufferSize] = {};
   ASSERT_EQ(bt_insert(&entry, key, 0), 0);
   ASSERT_EQ(bt_close(&entry), 0);
 
-  ASSERT_EQ(create_sort_file(&entry, 4096), 0);
+  ASSERT_EQ(create_sort_file(&entry), 0);
   ASSERT_EQ(bt_open(&entry, kModeAccelerated), 0);
   EXPECT_EQ(bt_get(&entry, key, kOpGetFirst, 0), kStatusEndOfFile);
   bt_close(&entry);
 
   // A directory that does not exist: the status, after the message (one key).
   ASSERT_TRUE(set_entry_path(&entry, dir_ + "/missing", "/arsort.tmp"));
-  EXPECT_NE(create_sort_file(&entry, 4096), 0);
+  EXPECT_NE(create_sort_file(&entry), 0);
   EXPECT_EQ(script_keys_left(), 0);
   bt_reset();
 }
@@ -155,7 +152,7 @@ TEST_F(SortFileOnDisk, UnusableLockFileRefusesTheRun) {
   setenv("ZTARPT", dir_.c_str(), 1);
   FileEntry entry{};
   describe_ar_sort_file(&entry);
-  EXPECT_EQ(open_sort_file(&entry, "/arsort.tmp", 4096), 1);
+  EXPECT_EQ(open_sort_file(&entry, "/arsort.tmp"), 1);
   EXPECT_EQ(script_keys_left(), 0);  // the message was shown and answered
   EXPECT_FALSE(sort_file_held(path.c_str()));
   discard_sort_file(&entry);

@@ -1,5 +1,6 @@
 #include "data/file_table.h"
 
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -8,6 +9,8 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "data/company.h"
+#include "data/layout.h"
+#include "data/package_files.h"
 #include "console/program_style.h"
 #include "util/text.h"
 
@@ -21,36 +24,34 @@ namespace {
 enum class Dir { kData, kSurv, kArpt, kXtra, kInfo };
 enum class Buffer { kOwn, kShared, kNone };
 
-struct FileDef {
-  const char* name;
+// Where each file of the table lives and which record buffer it reads
+// into; its name and description are the package's definition of the same
+// index (data/package_files.h).
+struct TableRow {
   Dir dir;
-  uint16_t length;
-  uint16_t keys;
-  uint16_t flags;
-  uint16_t segments;
   Buffer buffer;
 };
 
-const FileDef kFiles[kFileCount] = {
-    {"/zt1", Dir::kData, 937, 13, 8, 24, Buffer::kOwn},
-    {"/zt2", Dir::kData, 4335, 1, 8, 2, Buffer::kOwn},
-    {"/sur", Dir::kSurv, 239, 3, 8, 6, Buffer::kShared},
-    {"/ar", Dir::kArpt, 147, 4, 8, 9, Buffer::kShared},
-    {"/fd", Dir::kXtra, 298, 1, 8, 1, Buffer::kShared},
-    {"/clrgy", Dir::kXtra, 421, 3, 0, 3, Buffer::kShared},
-    {"/docs", Dir::kXtra, 381, 2, 0, 2, Buffer::kShared},
-    {"/cemt", Dir::kXtra, 411, 2, 0, 2, Buffer::kShared},
-    {"/hosp", Dir::kXtra, 279, 2, 0, 2, Buffer::kShared},
-    {"/todo", Dir::kXtra, 328, 1, 8, 2, Buffer::kShared},
-    {"/folders", Dir::kData, 41, 1, 9, 3, Buffer::kNone},
-    {"/info", Dir::kInfo, 279, 1, 0, 1, Buffer::kOwn},
-    {"/pnrec", Dir::kArpt, 430, 7, 8, 8, Buffer::kOwn},
-    {"/pn", Dir::kArpt, 77, 3, 8, 6, Buffer::kShared},
-    {"/pn_fnce", Dir::kArpt, 350, 1, 8, 1, Buffer::kShared},
-    {"/tw", Dir::kXtra, 402, 2, 8, 2, Buffer::kShared},
-    {"/group", Dir::kXtra, 65, 1, 8, 1, Buffer::kShared},
-    {"/vendor", Dir::kXtra, 300, 2, 8, 2, Buffer::kShared},
-    {"/status", Dir::kData, 47, 2, 8, 5, Buffer::kOwn},
+const TableRow kTable[kFileCount] = {
+    {Dir::kData, Buffer::kOwn},     // zt1
+    {Dir::kData, Buffer::kOwn},     // zt2
+    {Dir::kSurv, Buffer::kShared},  // sur
+    {Dir::kArpt, Buffer::kShared},  // ar
+    {Dir::kXtra, Buffer::kShared},  // fd
+    {Dir::kXtra, Buffer::kShared},  // clrgy
+    {Dir::kXtra, Buffer::kShared},  // docs
+    {Dir::kXtra, Buffer::kShared},  // cemt
+    {Dir::kXtra, Buffer::kShared},  // hosp
+    {Dir::kXtra, Buffer::kShared},  // todo
+    {Dir::kData, Buffer::kNone},    // folders
+    {Dir::kInfo, Buffer::kOwn},     // info
+    {Dir::kArpt, Buffer::kOwn},     // pnrec
+    {Dir::kArpt, Buffer::kShared},  // pn
+    {Dir::kArpt, Buffer::kShared},  // pn_fnce
+    {Dir::kXtra, Buffer::kShared},  // tw
+    {Dir::kXtra, Buffer::kShared},  // group
+    {Dir::kXtra, Buffer::kShared},  // vendor
+    {Dir::kData, Buffer::kOwn},     // status
 };
 
 // Record buffers of the open table.  The location file's buffer is the
@@ -210,13 +211,12 @@ uint32_t bt_getpos(FileEntry* entry) {
   uint16_t len = sizeof pos;
   ScratchKey key;
   if (store(BTRV(kOpGetPosition, entry->pos_blk, pos, &len, key.bytes, 0)) != 0) return 0;
-  return static_cast<uint32_t>(pos[0]) | (static_cast<uint32_t>(pos[1]) << 8) |
-         (static_cast<uint32_t>(pos[2]) << 16) | (static_cast<uint32_t>(pos[3]) << 24);
+  return get_u32(pos, U32Field{0});
 }
 
 int bt_getdirect(FileEntry* entry, void* key, uint32_t position, int key_num) {
   if (entry->rec_buf == nullptr || capacity(entry) < 4) return store(kStatusDataBufferTooShort);
-  for (int i = 0; i < 4; ++i) entry->rec_buf[i] = static_cast<uint8_t>(position >> (8 * i));
+  set_u32(entry->rec_buf, U32Field{0}, position);
   entry->rec_len = capacity(entry);
   return store(BTRV(kOpGetDirect, entry->pos_blk, entry->rec_buf, &entry->rec_len, key, key_num));
 }
@@ -242,8 +242,13 @@ int open_files(int mode) {
     }
   }
   g_shared_buffer = new (std::nothrow) uint8_t[kSharedBufferSize]();
+  const std::vector<FileDefinition>& defs = package_file_definitions();
+  assert(defs.size() == static_cast<size_t>(kFileCount));
   for (int i = 0; i < kFileCount; ++i) {
-    const FileDef& def = kFiles[i];
+    const TableRow& row = kTable[i];
+    const FileDefinition& def = defs[i];
+    const uint16_t length = def.spec.record_length;
+    assert(row.buffer != Buffer::kShared || length <= kSharedBufferSize);
     FileEntry* e = new (std::nothrow) FileEntry{};
     if (e == nullptr) {
       show_error(strprintf("error allocating %d bytes for _file[%d]",
@@ -251,21 +256,20 @@ int open_files(int mode) {
       return 1;
     }
     _file[i] = e;
-    std::string dir = directory(def.dir);
-    if (!set_entry_path(e, dir, def.name)) g_refused_paths[i] = dir + def.name;
-    e->rec_len = def.length;
-    e->record_length = def.length;
-    e->key_count = def.keys;
-    e->file_flags = def.flags;
-    e->segment_count = def.segments;
-    switch (def.buffer) {
+    const std::string dir = directory(row.dir);
+    const std::string name = "/" + def.kind;
+    if (!set_entry_path(e, dir, name.c_str())) g_refused_paths[i] = dir + name;
+    e->rec_len = length;
+    e->record_length = length;
+    e->spec = &def.spec;
+    switch (row.buffer) {
       case Buffer::kOwn:
         if (i == kFileInfo) {
           // Location records are read straight into the company area.
           e->rec_buf = company_area();
           break;
         }
-        g_own_buffers[i] = new (std::nothrow) uint8_t[def.length]();
+        g_own_buffers[i] = new (std::nothrow) uint8_t[length]();
         e->rec_buf = g_own_buffers[i];
         break;
       case Buffer::kShared:
@@ -274,13 +278,13 @@ int open_files(int mode) {
       case Buffer::kNone:
         break;
     }
-    if (def.buffer != Buffer::kNone && e->rec_buf == nullptr) {
-      show_error(strprintf("error allocating %d bytes for _file[%d]", def.length, i));
+    if (row.buffer != Buffer::kNone && e->rec_buf == nullptr) {
+      show_error(strprintf("error allocating %d bytes for _file[%d]", length, i));
       return 1;
     }
-    e->buf_size = def.buffer == Buffer::kNone ? 0
-                  : def.buffer == Buffer::kShared ? kSharedBufferSize
-                                                  : def.length;
+    e->buf_size = row.buffer == Buffer::kNone ? 0
+                  : row.buffer == Buffer::kShared ? kSharedBufferSize
+                                                  : length;
   }
   for (int i : {kFileZt1, kFileZt2}) {
     if (bt_open(_file[i], mode) != 0) {

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "platform/recmgr/btrv.h"
+#include "platform/recmgr/file_spec.h"
 
 namespace zt {
 
 inline constexpr int kFileCount = 19;
 inline constexpr int kPathSize = kMaxPathLength + 1;
-inline constexpr int kMaxSortSegments = 24;
 inline constexpr int kSharedBufferSize = 421;
 
 // Indexes of the file table.
@@ -27,28 +27,19 @@ enum FileIndex : int {
   kFileStatus = 18,
 };
 
-// A key segment of a file entry, as the Create specification takes it.
-struct KeySegment {
-  uint16_t position;  // 1-based
-  uint16_t length;
-  uint16_t flags;     // SegmentFlag bits
-  uint8_t ext_type;   // ExtendedType
-};
-
 // One open (or openable) data file.
 struct FileEntry {
   char path[kPathSize];   // NUL-terminated; empty when the path was refused
   uint16_t rec_len;       // data length passed in and out on every call
   uint16_t buf_size;      // capacity of rec_buf (0: take rec_len)
-  uint16_t key_count;
-  uint16_t file_flags;
-  uint16_t segment_count;
   uint8_t pos_blk[kPosBlockSize];
   uint8_t* rec_buf;       // record buffer: reads fill it, inserts take it
-  KeySegment segments[kMaxSortSegments];  // sort files only
   uint16_t record_length; // the file's record length, what Insert stores
                           // (0: take rec_len)
   bool open_for_run;      // opened by bt_open_for_run and not closed since
+  // The file's description (record length, keys, segments): the package's
+  // definition for a table entry, the sort file's own for a sort file.
+  const FileSpec* spec;
 };
 
 // The file table; slots are empty (nullptr) outside open_files/close_files.

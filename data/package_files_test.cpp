@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "data/file_table.h"
 #include "data/layout.h"
 #include "data/record_images.h"
 #include "platform/recmgr/btrv.h"
@@ -15,27 +18,53 @@ using test::pdate;
 
 size_t segment_count(const FileDefinition& d) {
   size_t n = 0;
-  for (const KeyDefinition& k : d.keys) n += k.size();
+  for (const KeyDef& k : d.spec.keys) n += k.segments.size();
   return n;
 }
 
-TEST(PackageFiles, DefinitionsMatchTheFileTable) {
-  struct Row { const char* kind; uint16_t length; size_t keys; };
-  const Row rows[] = {
-      {"zt1", 937, 13}, {"zt2", 4335, 1}, {"sur", 239, 1},    {"ar", 147, 4},     {"fd", 298, 1},
-      {"clrgy", 421, 1}, {"docs", 381, 1}, {"cemt", 411, 1},  {"hosp", 279, 1},   {"todo", 328, 1},
-      {"folders", 41, 1}, {"info", 279, 1}, {"pnrec", 430, 1}, {"pn", 77, 1},     {"pn_fnce", 350, 1},
-      {"tw", 402, 1},    {"group", 65, 1}, {"vendor", 300, 1}, {"status", 47, 1},
-  };
-  ASSERT_EQ(package_file_definitions().size(), std::size(rows));
-  for (size_t i = 0; i < std::size(rows); ++i) {
+// The file table as open_files builds it takes every file's name, record
+// length and description from the definition of the same index, and the
+// files the reports read have their layouts' lengths and key images.
+TEST(PackageFiles, DefinitionsAreTheFileTables) {
+  test::FirmBuilder firm;
+  firm.with_defaults();
+  ASSERT_TRUE(firm.build());
+  setenv("ZTREST", firm.dir().c_str(), 1);
+  ASSERT_EQ(open_files(0), 0);
+  ASSERT_EQ(package_file_definitions().size(), static_cast<size_t>(kFileCount));
+  for (int i = 0; i < kFileCount; ++i) {
     const FileDefinition& d = package_file_definitions()[i];
-    EXPECT_EQ(d.kind, rows[i].kind);
-    EXPECT_EQ(d.record_length, rows[i].length) << d.kind;
-    EXPECT_EQ(d.keys.size(), rows[i].keys) << d.kind;
-    for (const KeyDefinition& k : d.keys)
-      for (const SegmentDef& s : k) EXPECT_LE(s.position - 1 + s.length, d.record_length) << d.kind;
+    const FileEntry* e = _file[i];
+    EXPECT_EQ(std::string(e->path), firm.dir() + "/" + d.kind) << i;
+    EXPECT_EQ(e->spec, &d.spec) << d.kind;
+    EXPECT_EQ(e->record_length, d.spec.record_length) << d.kind;
+    EXPECT_EQ(d.spec.page_size, 4096) << d.kind;
+    ASSERT_FALSE(d.spec.keys.empty()) << d.kind;
+    for (const KeyDef& k : d.spec.keys)
+      for (const SpecSegment& s : k.segments)
+        EXPECT_LE(s.position - 1 + s.length, d.spec.record_length) << d.kind;
   }
+  close_files();
+  unsetenv("ZTREST");
+
+  const struct { const char* kind; uint32_t length; } layouts[] = {
+      {"zt1", case_header::kLength}, {"zt2", case_detail::kLength}, {"ar", ar_rec::kLength},
+      {"fd", director_rec::kLength}, {"info", location_rec::kLength},
+  };
+  for (const auto& l : layouts) EXPECT_EQ(find_package_file(l.kind)->spec.record_length, l.length) << l.kind;
+  const FileSpec& zt1 = find_package_file("zt1")->spec;
+  EXPECT_EQ(zt1.keys.size(), 13u);
+  EXPECT_EQ(zt1.keys[0].length, case_header::key0.width);
+  EXPECT_EQ(zt1.keys[1].length, case_header::kKey1Length);
+  EXPECT_EQ(zt1.keys[6].length, case_header::kKey6Length);
+  const FileSpec& ar = find_package_file("ar")->spec;
+  EXPECT_EQ(ar.keys.size(), 4u);
+  EXPECT_EQ(ar.keys[0].length, ar_rec::kKey0Length);
+  EXPECT_EQ(ar.keys[1].length, ar_rec::kKey1Length);
+  // The location file is read by location number less one.
+  EXPECT_EQ(find_package_file("info")->spec.keys[0].segments[0].position, location_rec::index_key.offset + 1);
+  // "sur" has the one key the data utility creates it with; no report opens it.
+  EXPECT_EQ(find_package_file("sur")->spec.keys.size(), 1u);
   EXPECT_EQ(segment_count(*find_package_file("zt1")), 24u);
   EXPECT_EQ(segment_count(*find_package_file("ar")), 9u);
   EXPECT_EQ(find_package_file("/zt2"), find_package_file("zt2"));
@@ -44,7 +73,7 @@ TEST(PackageFiles, DefinitionsMatchTheFileTable) {
 
 TEST(PackageFiles, CreateBufferLayoutAndRoundTrip) {
   const FileDefinition& zt1 = *find_package_file("zt1");
-  std::string buf = build_create_buffer(zt1, 0x12345);
+  std::string buf = serialize_file_spec(zt1.spec, 0x12345);
   ASSERT_EQ(buf.size(), 16u + 24u * 16u);
   auto u16 = [&](size_t at) { return static_cast<uint8_t>(buf[at]) | (static_cast<uint8_t>(buf[at + 1]) << 8); };
   EXPECT_EQ(u16(0), 937);
@@ -58,15 +87,15 @@ TEST(PackageFiles, CreateBufferLayoutAndRoundTrip) {
   EXPECT_FALSE(u16(20) & kSegDuplicates);
   EXPECT_FALSE(u16(32 + 4) & kSegMoreSegments);
 
-  FileDefinition back;
-  uint32_t count = 0;
-  ASSERT_TRUE(parse_create_buffer(buf, &back, &count));
-  EXPECT_EQ(count, 0x12345u);
-  EXPECT_EQ(describe_definition(back), describe_definition(zt1));
-  EXPECT_FALSE(parse_create_buffer(std::string_view(buf).substr(0, buf.size() - 1), &back, &count));
+  FileSpec back;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(buf.data());
+  ASSERT_EQ(parse_file_spec(bytes, buf.size(), &back), 0);
+  EXPECT_EQ(stat_record_count(bytes, buf.size()), 0x12345u);
+  EXPECT_EQ(describe_definition(back), describe_definition(zt1.spec));
+  EXPECT_NE(parse_file_spec(bytes, buf.size() - 1, &back), 0);
 
   // Key 6's contract date segment is the one null-keyed segment.
-  const SegmentDef& cdate = zt1.keys[6].back();
+  const SpecSegment& cdate = zt1.spec.keys[6].segments.back();
   EXPECT_EQ(cdate.position, 58);
   EXPECT_EQ(cdate.type, kTypeDate);
   EXPECT_TRUE(cdate.flags & kSegNullAny);
@@ -74,17 +103,21 @@ TEST(PackageFiles, CreateBufferLayoutAndRoundTrip) {
 }
 
 TEST(PackageFiles, AlternateSequenceIsAppended) {
-  FileDefinition d{"x", 20, 1024, 0, 0, {{SegmentDef{1, 10, kSegAltCollate, 0, 0}}}, "UPPER", {}};
-  d.alt_table.resize(256);
+  FileSpec d;
+  d.record_length = 20;
+  d.page_size = 1024;
+  d.keys.push_back(make_key({SpecSegment{1, 10, kSegAltCollate, 0, 0}}));
+  d.has_alt_sequence = true;
+  std::memcpy(d.alt_name, "UPPER   ", 8);
   for (int i = 0; i < 256; ++i) d.alt_table[i] = static_cast<uint8_t>(i >= 'a' && i <= 'z' ? i - 32 : i);
-  std::string buf = build_create_buffer(d);
+  std::string buf = serialize_file_spec(d);
   ASSERT_EQ(buf.size(), 16u + 16u + 265u);
   EXPECT_EQ(static_cast<uint8_t>(buf[32]), 0xAC);
   EXPECT_EQ(buf.substr(33, 8), "UPPER   ");
   EXPECT_EQ(buf[41 + 'a'], 'A');
-  FileDefinition back;
-  ASSERT_TRUE(parse_create_buffer(buf, &back, nullptr));
-  EXPECT_EQ(back.alt_table, d.alt_table);
+  FileSpec back;
+  ASSERT_EQ(parse_file_spec(reinterpret_cast<const uint8_t*>(buf.data()), buf.size(), &back), 0);
+  EXPECT_EQ(0, std::memcmp(back.alt_table, d.alt_table, 256));
 }
 
 class PackageFileData : public ::testing::Test {

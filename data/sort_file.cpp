@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -17,11 +18,6 @@
 namespace zt {
 
 namespace {
-
-void put_u16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v & 0xFF);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 // Lock descriptors of the guards this process holds, by sort file path.
 std::map<std::string, int>& held_guards() {
@@ -41,37 +37,40 @@ std::string lock_path(const char* path) { return std::string(path) + ".lock"; }
 
 }  // namespace
 
-int build_sort_file_spec(const FileEntry& entry, int page_size, uint8_t* out) {
-  if (entry.segment_count > kMaxSortSegments) return 0;
-  std::memset(out, 0, kSortSpecMaxSize);
-  put_u16(out, entry.record_length != 0 ? entry.record_length : entry.rec_len);
-  put_u16(out + 2, static_cast<uint16_t>(page_size));
-  put_u16(out + 4, entry.key_count);
-  put_u16(out + 10, entry.file_flags);
-  int at = kSpecFileBlockSize;
-  for (int i = 0; i < entry.segment_count; ++i) {
-    const KeySegment& s = entry.segments[i];
-    uint8_t* p = out + at;
-    put_u16(p, s.position);
-    put_u16(p + 2, s.length);
-    put_u16(p + 4, s.flags);
-    p[10] = s.ext_type;
-    if (s.flags & (kSegNullAll | kSegNullAny))
-      p[11] = (s.flags & kSegExtendedType) ? 0 : ' ';
-    at += kSpecSegmentBlockSize;
+FileSpec sort_file_spec(uint16_t record_length, uint16_t page_size,
+                        std::vector<std::vector<SpecSegment>> keys) {
+  FileSpec spec;
+  spec.record_length = record_length;
+  spec.page_size = page_size;
+  for (auto& segments : keys) {
+    for (SpecSegment& s : segments) {
+      s.null_value = 0;
+      if ((s.flags & (kSegNullAll | kSegNullAny)) && !(s.flags & kSegExtendedType)) s.null_value = ' ';
+    }
+    spec.keys.push_back(make_key(std::move(segments)));
   }
-  out[at] = kAltSequenceMark;
-  std::memcpy(out + at + 1, kUpperAltName, 8);
-  uint8_t* table = out + at + 9;
+  spec.has_alt_sequence = true;
+  std::memcpy(spec.alt_name, kUpperAltName, sizeof spec.alt_name);
   for (int c = 0; c < 256; ++c)
-    table[c] = (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : static_cast<uint8_t>(c);
-  return at + kAltSequenceSize;
+    spec.alt_table[c] = (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : static_cast<uint8_t>(c);
+  return spec;
 }
 
-int create_sort_file(FileEntry* entry, int page_size) {
+int build_sort_file_spec(const FileSpec& spec, uint8_t* out) {
+  size_t segments = 0;
+  for (const KeyDef& k : spec.keys) segments += k.segments.size();
+  if (segments > static_cast<size_t>(kMaxSortSegments)) return 0;
+  std::string bytes = serialize_file_spec(spec);
+  assert(bytes.size() <= static_cast<size_t>(kSortSpecMaxSize));
+  std::memcpy(out, bytes.data(), bytes.size());
+  return static_cast<int>(bytes.size());
+}
+
+int create_sort_file(FileEntry* entry) {
+  assert(entry->spec != nullptr);
   uint8_t spec[kSortSpecMaxSize];
   int status;
-  int len = build_sort_file_spec(*entry, page_size, spec);
+  int len = build_sort_file_spec(*entry->spec, spec);
   if (len == 0) {
     status = kStatusInvalidKeyCount;
   } else if (std::memchr(entry->path, '\0', sizeof entry->path) == nullptr) {
@@ -142,7 +141,7 @@ void delete_sort_file(const char* path) {
     ::unlink((std::string(path) + suffix).c_str());
 }
 
-int open_sort_file(FileEntry* entry, const char* name, int page_size) {
+int open_sort_file(FileEntry* entry, const char* name) {
   if (!set_entry_path(entry, arpt_dir(), name)) {
     // Refused rather than cut: a shortened path would name another file.
     std::string path = arpt_dir() + name;
@@ -152,7 +151,7 @@ int open_sort_file(FileEntry* entry, const char* name, int page_size) {
   if (acquire_sort_file(entry->path) != 0) return 1;
   prepared_files().insert(entry->path);
   delete_sort_file(entry->path);
-  int status = create_sort_file(entry, page_size);
+  int status = create_sort_file(entry);
   if (status != 0) {
     show_error(strprintf("error creating %s - %d\n", entry->path, status));
     return 1;

@@ -12,28 +12,38 @@
 // two different files of the same name).
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "data/file_table.h"
+#include "platform/recmgr/file_spec.h"
 
 namespace zt {
 
 // Name of the alternate collating sequence appended to every sort file
 // specification: identity, with a-z taken as A-Z.
 inline constexpr char kUpperAltName[] = "UPPERALT";
+// Most key segments a sort file may have.
+inline constexpr int kMaxSortSegments = 24;
 
-// Creates (replacing any existing file) the record manager file described
-// by the entry: record_length (rec_len when 0), key_count, file_flags and the first segment_count
-// entries of segments, with the given page size, and the UPPERALT
-// sequence.  Null-keyed segments get the null value 0 when they have an
-// extended type, a blank otherwise.  Returns the status of Create; on a
-// non-zero status the operator has seen "create status = %d".
-int create_sort_file(FileEntry* entry, int page_size);
+// The description of a sort file: its record length and page size, no file
+// flags, the keys of those segments and the UPPERALT sequence.  Null-keyed
+// segments get the null value 0 when they have an extended type, a blank
+// otherwise.
+FileSpec sort_file_spec(uint16_t record_length, uint16_t page_size,
+                        std::vector<std::vector<SpecSegment>> keys);
 
-// Builds the Create specification of the entry into `out` (at least
-// kSortSpecMaxSize bytes).  Returns its length, or 0 when the entry has
-// more segments than it can carry.
+// Creates (replacing any existing file) the record manager file the
+// entry's spec describes.  Returns the status of Create; on a non-zero
+// status the operator has seen "create status = %d".
+int create_sort_file(FileEntry* entry);
+
+// Builds the Create specification of a sort file into `out` (at least
+// kSortSpecMaxSize bytes).  Returns its length, or 0 when the spec has more
+// segments than a sort file may have.
 inline constexpr int kSortSpecMaxSize =
     kSpecFileBlockSize + kMaxSortSegments * kSpecSegmentBlockSize + kAltSequenceSize;
-int build_sort_file_spec(const FileEntry& entry, int page_size, uint8_t* out);
+int build_sort_file_spec(const FileSpec& spec, uint8_t* out);
 
 // Takes the guard of the sort file at `path`.  While another run holds it,
 // the operator sees "%s busy, press any key to continue or QUIT to abort."
@@ -56,11 +66,11 @@ void delete_sort_file(const char* path);
 
 // Prepares a run's sort file `name` ("/arsort.tmp") in the A/R directory:
 // sets the entry's path (a path too long is refused, never cut), takes the
-// guard, deletes any old file, creates it from the entry and opens it in
-// accelerated mode.  0, or 1 after the operator has seen the failure
+// guard, deletes any old file, creates it from the entry's spec and opens
+// it in accelerated mode.  0, or 1 after the operator has seen the failure
 // ("error creating %s - %d\n", "error opening %s - %d\n") or quit at the
 // busy message.
-int open_sort_file(FileEntry* entry, const char* name, int page_size);
+int open_sort_file(FileEntry* entry, const char* name);
 
 // Closes and deletes the run's sort file and releases its guard (when
 // held); nothing when this run did not prepare it with open_sort_file.

@@ -17,6 +17,18 @@ void put_u16(std::string* out, size_t at, uint16_t v) {
 
 }  // namespace
 
+KeyDef make_key(std::vector<SpecSegment> segments) {
+  KeyDef key;
+  for (const SpecSegment& seg : segments) {
+    key.length = static_cast<uint16_t>(key.length + seg.length);
+    if (seg.flags & kSegNullAll) key.null_all = true;
+    if (seg.flags & kSegNullAny) key.null_any = true;
+  }
+  if (!segments.empty()) key.duplicates = (segments.front().flags & kSegDuplicates) != 0;
+  key.segments = std::move(segments);
+  return key;
+}
+
 int parse_file_spec(const uint8_t* buf, size_t len, FileSpec* spec) {
   *spec = FileSpec();
   if (buf == nullptr || len < static_cast<size_t>(kSpecFileBlockSize)) return kStatusDataBufferTooShort;
@@ -80,10 +92,13 @@ std::string serialize_file_spec(const FileSpec& spec, uint32_t record_count) {
   put_u16(&out, 14, spec.preallocation);
   size_t at = kSpecFileBlockSize;
   for (const KeyDef& k : spec.keys) {
-    for (const SpecSegment& s : k.segments) {
+    for (size_t i = 0; i < k.segments.size(); ++i) {
+      const SpecSegment& s = k.segments[i];
+      uint16_t flags = static_cast<uint16_t>(s.flags & ~kSegMoreSegments);
+      if (i + 1 < k.segments.size()) flags |= kSegMoreSegments;
       put_u16(&out, at, s.position);
       put_u16(&out, at + 2, s.length);
-      put_u16(&out, at + 4, s.flags);
+      put_u16(&out, at + 4, flags);
       out[at + 10] = static_cast<char>(s.type);
       out[at + 11] = static_cast<char>(s.null_value);
       at += kSpecSegmentBlockSize;
@@ -95,6 +110,11 @@ std::string serialize_file_spec(const FileSpec& spec, uint32_t record_count) {
     out.append(reinterpret_cast<const char*>(spec.alt_table), 256);
   }
   return out;
+}
+
+uint32_t stat_record_count(const uint8_t* buf, size_t len) {
+  if (buf == nullptr || len < static_cast<size_t>(kSpecFileBlockSize)) return 0;
+  return get_u16(buf + 6) | (static_cast<uint32_t>(get_u16(buf + 8)) << 16);
 }
 
 }  // namespace zt

@@ -1,7 +1,9 @@
-// The description of a data file: record length, keys and their segments,
-// and the alternate collating sequence.  It is read from the Create
-// specification the caller passes in the data buffer, kept with the file,
-// and written back out by Stat in the same layout.
+// The description of a data file: record length, page size, flags, keys
+// and their segments, and the alternate collating sequence.  It is the one
+// description every layer uses: the record manager reads it from the
+// Create specification and writes it back out by Stat; the package's file
+// definitions, the file table and the sort files hold their files' in it
+// and build their Create specifications with the one serializer below.
 #pragma once
 
 #include <cstddef>
@@ -43,14 +45,25 @@ inline constexpr uint16_t kFileVariableLength = 0x0001;
 // Most keys a file may have.
 inline constexpr int kMaxKeys = 119;
 
+// A key of those segments, in order, with the summary fields filled.
+KeyDef make_key(std::vector<SpecSegment> segments);
+
 // Reads a Create specification of `len` bytes.  Returns 0 and fills `spec`,
 // or the status that Create answers for the fault (22 when the buffer ends
 // early, 26 for the number of keys, 27 for a segment outside the record,
 // 28 for the record length, 29 for a key longer than the key buffer).
 [[nodiscard]] int parse_file_spec(const uint8_t* buf, size_t len, FileSpec* spec);
 
-// Writes the file specification in the Create layout.  `record_count` goes into
-// the file block's unused bytes (offset 6..9), as Stat answers it.
-std::string serialize_file_spec(const FileSpec& spec, uint32_t record_count);
+// Writes the file specification in the Create layout: the 16-byte file
+// block, a 16-byte block per segment (every segment of a key but its last
+// says "more segments follow", whatever its flags hold), then, when the
+// spec has one, the alternate collating sequence.  `record_count` goes into
+// the file block's unused bytes (offset 6..9), as Stat answers it (0 for
+// Create).
+std::string serialize_file_spec(const FileSpec& spec, uint32_t record_count = 0);
+
+// The record count of a Stat answer (bytes 6..9 of its file block); 0 when
+// the answer is shorter than a file block.
+uint32_t stat_record_count(const uint8_t* buf, size_t len);
 
 }  // namespace zt

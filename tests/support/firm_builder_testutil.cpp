@@ -162,7 +162,7 @@ bool FirmBuilder::build() {
 }
 
 long FirmBuilder::record_count(const std::string& file) const {
-  FileDefinition def;
+  FileSpec def;
   uint32_t count = 0;
   if (stat_file(path(file), &def, &count) != 0) return -1;
   return static_cast<long>(count);

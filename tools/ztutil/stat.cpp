@@ -8,7 +8,7 @@ namespace zt::ztutil {
 
 int cmd_stat(const Args& args) {
   if (args.size() != 1) return fail("usage: ztutil stat FILE");
-  FileDefinition def;
+  FileSpec def;
   uint32_t count = 0;
   int status = stat_file(args[0], &def, &count);
   if (status != 0) return fail("cannot read " + args[0] + ": " + status_words(status));

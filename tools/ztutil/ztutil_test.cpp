@@ -125,7 +125,7 @@ TEST_F(Ztutil, DemoWritesACompleteFirm) {
   RunResult r = ztutil({"demo", dir});
   ASSERT_EQ(r.exit_status, 0) << r.describe();
   for (const FileDefinition& def : package_file_definitions()) {
-    FileDefinition got;
+    FileSpec got;
     uint32_t count = 0;
     EXPECT_EQ(stat_file(dir + "/" + def.kind, &got, &count), 0) << def.kind;
   }
@@ -172,7 +172,7 @@ TEST_F(Ztutil, DemoWritesACompleteFirm) {
 
   // A second run replaces its own demo; a firm's own directory is refused.
   EXPECT_EQ(ztutil({"demo", dir}).exit_status, 0);
-  FileDefinition d;
+  FileSpec d;
   uint32_t count = 0;
   ASSERT_EQ(stat_file(dir + "/zt1", &d, &count), 0);
   EXPECT_EQ(count, cases);
