@@ -12,6 +12,7 @@
 #include "engine/definitions.h"
 #include "engine/groups.h"
 #include "engine/page.h"
+#include "engine/report_csv.h"
 #include "engine/run.h"
 #include "engine/selection.h"
 #include "engine/statistics.h"
@@ -163,7 +164,13 @@ int scan_atneed_cases(const AtneedBody& body) {
     }
     WorkRecord work{};
     body.case_amounts(&work);
-    if (detail_lines()) body.print_case_line(h, _file[kFileZt2]->rec_buf, work);
+    if (detail_lines()) {
+      const std::string account = get_text(h, case_header::account_number);
+      const std::string director = get_text(h, case_header::director);
+      csv_begin_case_row(CsvKind::kDetail, CsvCase{name, account, director, date});
+      body.print_case_line(h, _file[kFileZt2]->rec_buf, work);
+      csv_end_row();
+    }
     add_sale(work.amount);
     if (detail_lines()) advance_detail_line();
     count_call(location);
@@ -268,6 +275,12 @@ void ar_other_locations(const AtneedBody& body) {
     print_leftover(body, rec);
   }
   if (current != 0) print_location_subtotal(current);
+}
+
+void begin_ar_csv_row(const uint8_t* rec) {
+  const std::string name = get_text(rec, ar_sort::name);
+  const std::string account = get_text(rec, ar_sort::account_number);
+  csv_begin_case_row(CsvKind::kArDetail, CsvCase{name, account, {}, get_date(rec, ar_sort::transaction_date)});
 }
 
 void delete_sort_record() {

@@ -49,6 +49,10 @@ void ar_group_leftovers(const AtneedBody& body);
 void ar_location_leftovers(const AtneedBody& body, int location);
 void ar_other_locations(const AtneedBody& body);
 
+// Opens the CSV row of the sort record's transaction (its name, account
+// number and date) as an A/R detail line of the current group.
+void begin_ar_csv_row(const uint8_t* sort_rec);
+
 // Deletes the current sort record; a failure is shown and the report goes
 // on.
 void delete_sort_record();

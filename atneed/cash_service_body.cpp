@@ -6,6 +6,7 @@
 #include "engine/definitions.h"
 #include "engine/groups.h"
 #include "engine/page.h"
+#include "engine/report_csv.h"
 #include "engine/selection.h"
 #include "engine/statistics.h"
 #include "util/dates.h"
@@ -65,9 +66,11 @@ int cash_service_print_ar_transaction(const uint8_t* rec) {
   WorkRecord work{};
   for (int i = 0; fed.list[i] >= 0; ++i) work.amount[fed.list[i]] += amount;
   if (detail_lines()) {
+    begin_ar_csv_row(rec);
     print_at_text(line_no, kArDatePosition,
                   format_date(get_date(rec, ar_sort::transaction_date)).substr(0, 5).c_str());
     print_detail_amounts(line_no, work.amount);
+    csv_end_row();
   }
   add_sale(work.amount);
   delete_sort_record();

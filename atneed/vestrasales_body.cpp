@@ -6,6 +6,7 @@
 #include "engine/definitions.h"
 #include "engine/groups.h"
 #include "engine/page.h"
+#include "engine/report_csv.h"
 #include "engine/statistics.h"
 #include "util/dates.h"
 #include "util/text.h"
@@ -46,6 +47,9 @@ std::string listed_trace(const uint8_t* h) {
                    format_date(get_date(h, case_header::case_date)).c_str());
 }
 
+// Text fields of the CSV rows (the profile's csv_text_headings).
+enum CsvText { kCsvServiceType, kCsvS, kCsvD, kCsvComments, kCsvDescription };
+
 // Name, account, month/day, service type, the S column (P, S or A), the D
 // column (C, I, S or nothing) and the director's initials.
 std::string case_identity(const uint8_t* h, const uint8_t* detail) {
@@ -58,6 +62,9 @@ std::string case_identity(const uint8_t* h, const uint8_t* detail) {
   const bool code_2 = d_code == 2 || d_code == '2';
   const bool code_1 = d_code == 1 || d_code == '1';
   const char* d_column = code_2 ? " C" : code_1 ? " I" : service_s ? " S" : "";
+  csv_text_value(kCsvServiceType, service.substr(0, 2));
+  csv_text_value(kCsvS, std::string(1, s_column));
+  csv_text_value(kCsvD, *d_column ? d_column + 1 : "");
   return strprintf(" %.9s", get_text(h, case_header::name).c_str()) +
          strprintf(" %.9s", get_text(h, case_header::account_number).c_str()) +
          strprintf(" %.5s", format_date(get_date(h, case_header::case_date)).c_str()) +
@@ -68,8 +75,9 @@ std::string case_identity(const uint8_t* h, const uint8_t* detail) {
 void print_case_line(const uint8_t* h, const uint8_t* detail, const WorkRecord& work) {
   print_at_text(line_no, 0, case_identity(h, detail).c_str());
   print_detail_amounts(line_no, work.amount);
-  print_at_text(line_no, kCommentsPosition,
-                strprintf(" %-14.14s", get_text(detail, case_detail::comments).c_str()).c_str());
+  const std::string comments = get_text(detail, case_detail::comments).substr(0, 14);
+  print_at_text(line_no, kCommentsPosition, strprintf(" %-14.14s", comments.c_str()).c_str());
+  csv_text_value(kCsvComments, comments);
 }
 
 }  // namespace
@@ -97,15 +105,18 @@ int vestrasales_print_ar_transaction(const uint8_t* rec) {
     delete_sort_record();
     return 0;
   }
+  begin_ar_csv_row(rec);
   print_at_text(line_no, kArDatePosition,
                 format_date(get_date(rec, ar_sort::transaction_date)).substr(0, 5).c_str());
-  print_at_text(line_no, kArDescriptionPosition,
-                strprintf("%.13s", get_text(rec, ar_sort::description).c_str()).c_str());
+  const std::string description = get_text(rec, ar_sort::description).substr(0, 13);
+  print_at_text(line_no, kArDescriptionPosition, description.c_str());
+  csv_text_value(kCsvDescription, description);
   const double amount = round_to(get_f32(rec, ar_sort::amount), 2);
   WorkRecord work{};
   for (int i = 0; fed.list[i] >= 0; ++i) work.amount[fed.list[i]] += amount;
   for (int k = 0; k < kMaxColumns; ++k)
     if (round_to(work.amount[k], 2) != 0) print_column_value(line_no, k, amount);
+  csv_end_row();
   add_sale(work.amount);
   delete_sort_record();
   return 1;

@@ -8,6 +8,7 @@
 #include "data/company.h"
 #include "data/layout.h"
 #include "engine/page.h"
+#include "engine/report_csv.h"
 #include "engine/selection.h"
 #include "engine/statistics.h"
 #include "print/printer.h"
@@ -100,22 +101,42 @@ void print_proportions(const Accumulator& acc) {
     for (int b = 0; b < n; ++b)
       if (c.proportion_base & (uint32_t{1} << b)) base += acc.sum[b];
     if (base == 0) continue;
-    print_at_text(line_no, c.position,
-                  strprintf(c.narrow ? "%7.2f%%" : "%9.2f%%", acc.sum[k] / base * 100).c_str());
+    print_column_percent(line_no, k, acc.sum[k] / base * 100);
   }
 }
 
-// Totals, averages and proportions lines of a location or the whole report.
-void print_total_lines(const char* label, const char* average, const char* proportions,
-                       const Accumulator& acc) {
-  print_at_text(line_no, 0, label);
+// Labels and CSV kinds of the three totals lines of a location or of the
+// whole report.
+struct TotalLines {
+  const char* label;
+  const char* average;
+  const char* proportions;
+  CsvKind kinds[3];
+};
+constexpr TotalLines kLocationLines = {
+    "    Location Subtotal", "    Average", "    Proportions",
+    {CsvKind::kLocationSubtotal, CsvKind::kLocationAverage, CsvKind::kLocationProportions}};
+constexpr TotalLines kGrandLines = {
+    "         Grand Total", "         Average", "         Proportions",
+    {CsvKind::kGrandTotal, CsvKind::kGrandAverage, CsvKind::kGrandProportions}};
+
+// Totals, averages and proportions lines of a location (0: the whole
+// report).
+void print_total_lines(const TotalLines& lines, int location, const Accumulator& acc) {
+  print_at_text(line_no, 0, lines.label);
+  csv_begin_totals_row(lines.kinds[0], location, {}, -1);
   print_sums(acc.sum, false);
+  csv_end_row();
   ++line_no;
-  print_at_text(line_no, 0, average);
+  print_at_text(line_no, 0, lines.average);
+  csv_begin_totals_row(lines.kinds[1], location, {}, -1);
   print_averages(acc.sum, acc.count, true);
+  csv_end_row();
   ++line_no;
-  print_at_text(line_no, 0, proportions);
+  print_at_text(line_no, 0, lines.proportions);
+  csv_begin_totals_row(lines.kinds[2], location, {}, -1);
   print_proportions(acc);
+  csv_end_row();
 }
 
 double total_of(const Accumulator& acc) {
@@ -147,6 +168,7 @@ void print_location_totals_block(double grand_total) {
                             name.c_str(), calls_by_location[k - 1], calls_pct,
                             location_totals[k - 1], amount_pct)
                       .c_str());
+    csv_location_total(k, name, calls_by_location[k - 1], calls_pct, location_totals[k - 1], amount_pct);
   }
   line_no += 2;
   std::string figures =
@@ -154,6 +176,7 @@ void print_location_totals_block(double grand_total) {
           ? strprintf("(%4d Calls-%6.2f%%) $ %10.2f %6.2f%%", total_calls, 100.0, grand_total, 100.0)
           : strprintf("%10.2f  %6.2f%%", grand_total, 100.0);
   print_at_text(line_no, 65, ("Grand Total: " + figures).c_str());
+  csv_location_total(0, {}, total_calls, 100.0, grand_total, 100.0);
 }
 
 bool open_or_say(int location, std::string_view group) {
@@ -251,11 +274,17 @@ void print_group_subtotal() {
                 strprintf("    Group Subtotal (%3d %s)", group_calls,
                           group_calls > 1 ? "Calls" : "Call")
                     .c_str());
+  const int location = group_tail ? group_tail->location : 0;
+  const std::string_view group = group_tail ? std::string_view(group_tail->name, kNameWidth) : std::string_view();
+  csv_begin_totals_row(CsvKind::kGroupSubtotal, location, group, group_calls);
   if (group_tail) print_sums(group_tail->sum, true);
+  csv_end_row();
   if (p.group_average_line) {
     ++line_no;
     print_at_text(line_no, 0, "    Average");
+    csv_begin_totals_row(CsvKind::kGroupAverage, location, group, -1);
     if (group_tail) print_averages(group_tail->sum, group_tail->count, false);
+    csv_end_row();
   }
   group_calls = 0;
   line_no += 2;
@@ -270,7 +299,7 @@ void print_location_subtotal(int location) {
   print_separator(line_no, true);
   ++line_no;
   Accumulator acc = accumulate(location);
-  print_total_lines("    Location Subtotal", "    Average", "    Proportions", acc);
+  print_total_lines(kLocationLines, location, acc);
   line_no += 2;
   int slot = location_slot(location);
   if (slot >= 0) location_totals[slot] = total_of(acc);
@@ -285,7 +314,7 @@ void print_grand_total() {
   }
   ++line_no;
   Accumulator acc = accumulate(0);
-  print_total_lines("         Grand Total", "         Average", "         Proportions", acc);
+  print_total_lines(kGrandLines, 0, acc);
   ++line_no;
   if (line_no + 10 > p.last_body_line) print_page_header();
   if (report_selection().location == 0) print_location_totals_block(total_of(acc));

@@ -7,6 +7,7 @@
 #include "data/layout.h"
 #include "engine/groups.h"
 #include "engine/profile.h"
+#include "engine/report_csv.h"
 #include "engine/run.h"
 #include "engine/selection.h"
 #include "print/printer.h"
@@ -94,6 +95,7 @@ void print_location_heading() {
   ++line_no;
   get_location(group_tail->location - 1);
   std::string text = trim_right(location_field(location_rec::loc_name, kAddressWidth));
+  csv_location_name(group_tail->location, text);
   for (TextField f : {location_rec::loc_address1, location_rec::loc_address2}) {
     std::string part = trim_right(location_field(f, kAddressWidth));
     if (!is_blank(part)) text += ", " + part;
@@ -138,6 +140,15 @@ void print_column_value(int line, int column, double value) {
   if (column < 0 || column >= p.column_count()) return;
   const ReportColumn& c = p.columns[column];
   print_at_text(line, c.position, strprintf(value_format(c), value).c_str());
+  csv_column_value(column, value);
+}
+
+void print_column_percent(int line, int column, double value) {
+  const ReportProfile& p = active_profile();
+  if (column < 0 || column >= p.column_count()) return;
+  const ReportColumn& c = p.columns[column];
+  print_at_text(line, c.position, strprintf(c.narrow ? "%7.2f%%" : "%9.2f%%", value).c_str());
+  csv_column_value(column, value);
 }
 
 void print_detail_amounts(int line, const double* amounts) {

@@ -33,7 +33,12 @@ void print_separator(int line, bool double_rule);
 void advance_detail_line();
 
 // Prints `value` in the column's format at the column's position on `line`.
+// The value and print_column_percent's also go to the open CSV row.
 void print_column_value(int line, int column, double value);
+
+// Prints the per cent `value` ("%9.2f%%", "%7.2f%%" when narrow) at the
+// column's position on `line`.
+void print_column_percent(int line, int column, double value);
 
 // Detail amounts: every column whose amount rounded to cents is not zero,
 // printed rounded, on `line`.

@@ -37,6 +37,8 @@ struct ReportColumn {
   // Proportions: bit k set means the sum of column k is part of this
   // column's base; 0 means the column shows no proportion.
   uint32_t proportion_base = 0;
+  // The column's heading in the CSV rows, as the head lines print it.
+  const char* heading = nullptr;
 };
 
 // A rule span that is not a money column (vestrasales' comments column):
@@ -108,6 +110,11 @@ struct ReportProfile {
   int proportion_gate = 0;             // proportions only when this sum != 0
   int total_column = 0;                // feeds location_totals and the grand total line
   GrandTotalForm grand_total_form = GrandTotalForm::kCalls;
+
+  // ---- CSV rows -----------------------------------------------------------
+  // Headings of the text fields that the detail lines print beyond name,
+  // account number, date and director, in the order the body gives them.
+  std::vector<std::string> csv_text_headings;
 
   // ---- Hooks of the program's body ----------------------------------------
   // The record scan (required).  Returns a ScanResult.

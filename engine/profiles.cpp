@@ -2,6 +2,8 @@
 // columns and head lines.  The programs add their body hooks.
 #include "engine/profile.h"
 
+#include <iterator>
+
 namespace zt {
 namespace {
 
@@ -19,6 +21,22 @@ std::vector<ReportColumn> evenly_spaced(int count, int first, int step) {
 // Every listed column shows its share of the base column.
 void share_of(std::vector<ReportColumn>& cols, std::initializer_list<int> which, int base) {
   for (int k : which) cols[k].proportion_base = bit(base);
+}
+
+// The CSV headings of the columns, in column order.
+void name_columns(std::vector<ReportColumn>& cols, std::initializer_list<const char*> headings) {
+  size_t k = 0;
+  for (const char* h : headings)
+    if (k < cols.size()) cols[k++].heading = h;
+}
+
+const char* const kServiceHeadings[] = {
+    "Packaged Funerals",     "Services of Staff",          "Preparation embalming",    "Preparation other",
+    "Use of Facilities visiting", "Use of Facilities ceremony", "Use of Facilities other", "Motor Equipment transfer",
+    "Motor Equipment hearse", "Motor Equipment limo",      "Motor Equipment other",    "Total"};
+
+void name_service_columns(std::vector<ReportColumn>& cols) {
+  for (size_t k = 0; k < cols.size() && k < std::size(kServiceHeadings); ++k) cols[k].heading = kServiceHeadings[k];
 }
 
 const char* const kRule154 =
@@ -50,6 +68,9 @@ ReportProfile make_pnsales() {
   for (int k = 0; k < 11; ++k) p.columns[k].position = positions[k];
   p.columns[6].narrow = true;
   p.columns[7].narrow = true;
+  name_columns(p.columns, {"Service Income", "Casket", "Vault", "Other", "Subtotal", "Allowance Discounts",
+                           "Sales Tax 1", "Sales Tax 2", "Finance Charges", "Cash Advance", "Total"});
+  p.csv_text_headings = {"Tp", "Description"};
   share_of(p.columns, {0, 1, 2, 3, 4}, 4);
   p.proportion_gate = 4;
   p.total_column = 10;
@@ -91,6 +112,13 @@ ReportProfile make_vestrasales() {
       "=========+=========+=========+=========+==============+",
   };
   p.columns = evenly_spaced(18, 38, 10);
+  name_columns(p.columns, {"Sales Total (1110)", "Tax (2135)", "Casket Sale (3050)", "Casket Cost (4050)",
+                           "Casket Rental (3060)", "Service (3070)", "Outer Shell Sale (3100)",
+                           "Outer Shell Cost (4100)", "Urn Sale (3150)", "Urn Cost (4150)", "Marker Sale (3200)",
+                           "Marker Cost (4200)", "Flowers Sale (3250)", "Flowers Cost (4250)",
+                           "Miscellaneous Sale (3300)", "Miscellaneous Cost (4300)", "Transport (3800)",
+                           "Cash Adv. (4500)"});
+  p.csv_text_headings = {"Tp", "S", "D", "Comments", "Description"};
   p.extra_rules = {ExtraRule{218, 14}};
   share_of(p.columns, {0, 2, 4, 5, 6, 8, 10, 12, 14, 16, 17}, 0);
   p.proportion_gate = 0;
@@ -132,6 +160,8 @@ ReportProfile make_cashadv() {
   p.style = &kStyleCashadv;
   p.period_title = "Cash Advance Summary Report For The %s, %d";
   p.range_title = "Cash Advance Summary Report For the Period %s to %s";
+  name_columns(p.columns, {"Cemetery-Crematory", "Newspaper", "Florist", "Other Fnrl Home", "Vehicles", "Music",
+                           "Clergy", "Certified Death Crt", "Hair Dresser", "Motor Esc", "Other", "Total"});
   p.head_lines = {
       "                               Cemetery-                       Other                     "
       "            Certified   Hair",
@@ -148,6 +178,7 @@ ReportProfile make_srvincome() {
   p.histogram_file = "SRVCE.HST";
   p.histogram_title = "Funeral Service Sales Profile";
   p.style = &kStyleSrvincome;
+  name_service_columns(p.columns);
   p.period_title = "Service Income Summary Report For The %s, %d";
   p.range_title = "Service Income Summary Report For the Period %s to %s";
   p.head_lines = {kServiceHead1, kServiceHead2, kRule154};
@@ -174,6 +205,9 @@ ReportProfile make_pnmerch() {
       kRule154,
   };
   p.columns = evenly_spaced(12, 31, 10);
+  name_columns(p.columns, {"Casket Sale", "Casket Cost", "Alt Ctnr Sale", "Alt Ctnr Cost", "Vault Sale",
+                           "Vault Cost", "Clothing Sale", "Clothing Cost", "Other Merchandise Sale",
+                           "Other Merchandise Cost", "Total", "Gross Margin %"});
   // The margin column: a percentage, shown on the average lines only.
   p.columns[11].format = "%8.2f%%";
   p.columns[11].in_totals_line = false;
@@ -202,6 +236,7 @@ ReportProfile make_pnservice() {
   p.range_title = "Preneed Service Income Summary Report For the Period %s to %s";
   p.head_lines = {kServiceHead1, kServiceHead2, kRule154};
   p.columns = evenly_spaced(12, 31, 10);
+  name_service_columns(p.columns);
   share_of(p.columns, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 11);
   p.proportion_gate = 11;
   p.total_column = 11;

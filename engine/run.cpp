@@ -11,6 +11,7 @@
 #include "engine/definitions.h"
 #include "engine/groups.h"
 #include "engine/profile.h"
+#include "engine/report_csv.h"
 #include "engine/selection.h"
 #include "print/printer.h"
 #include "util/text.h"
@@ -65,12 +66,15 @@ int print_report(const ReportProfile& p) {
     close_files();
     return 1;
   }
+  start_report_csv();
   if (!prepare_body(p)) {
+    drop_report_csv();
     close_down(p);
     return 0;
   }
   int scan = p.scan ? p.scan() : kScanEnded;
   if (scan == kScanStopped) {
+    drop_report_csv();
     close_down(p);
     return 0;
   }
@@ -85,12 +89,14 @@ int print_report(const ReportProfile& p) {
     show_error("No records were found to print.");
   }
   print_end();
+  finish_report_csv();
   close_down(p);
   return 0;
 }
 
 // The abort point: what is left to do after the operator aborted printing.
 int abort_report(int code) {
+  drop_report_csv();
   print_abort_ending(code);
   close_files();
   clear_msg_lines();

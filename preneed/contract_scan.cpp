@@ -11,6 +11,7 @@
 #include "engine/groups.h"
 #include "engine/page.h"
 #include "engine/profile.h"
+#include "engine/report_csv.h"
 #include "engine/selection.h"
 #include "util/dates.h"
 #include "util/text.h"
@@ -96,9 +97,15 @@ void report_contract(const ContractScanSpec& spec, int location) {
   std::vector<double> amounts(n > 0 ? n : 1, 0.0);
   if (spec.fill_amounts) spec.fill_amounts(amounts.data());
   if (report_selection().detail) {
+    const uint8_t* rec = _file[kFileZt1]->rec_buf;
+    const std::string name = get_text(rec, case_header::name);
+    const std::string account = get_text(rec, case_header::account_number);
+    const std::string director = get_text(rec, case_header::director);
+    csv_begin_case_row(CsvKind::kDetail, CsvCase{name, account, director, get_date(rec, case_header::contract_date)});
     print_line_start(line_no);
     if (spec.print_detail) spec.print_detail(line_no, amounts.data());
     print_detail_amounts(line_no, amounts.data());
+    csv_end_row();
     advance_detail_line();
   }
   add_sale(amounts.data());

@@ -6,6 +6,7 @@
 #include "data/layout.h"
 #include "engine/definitions.h"
 #include "engine/page.h"
+#include "engine/report_csv.h"
 #include "engine/run.h"
 #include "engine/statistics.h"
 #include "preneed/contract_lines.h"
@@ -17,15 +18,20 @@ namespace zt {
 
 namespace {
 
+// Text fields of the CSV rows (the profile's csv_text_headings).
+constexpr int kCsvServiceType = 0;
+constexpr int kCsvDescription = 1;
+
 // Service type at 41 and the first 13 characters of the comments at 53.
 void print_sales_detail(int line, const double*) {
   const uint8_t* header = _file[kFileZt1]->rec_buf;
   const uint8_t* detail = _file[kFileZt2]->rec_buf;
-  const std::string type = strprintf("%2s", get_text(header, case_header::service_type).c_str());
-  print_at_text(line, 41, type.c_str());
-  const std::string comments =
-      strprintf(" %-13.13s", get_text(detail, case_detail::comments).c_str());
-  print_at_text(line, 53, comments.c_str());
+  const std::string type = get_text(header, case_header::service_type);
+  print_at_text(line, 41, strprintf("%2s", type.c_str()).c_str());
+  const std::string comments = get_text(detail, case_detail::comments).substr(0, 13);
+  print_at_text(line, 53, strprintf(" %-13.13s", comments.c_str()).c_str());
+  csv_text_value(kCsvServiceType, type);
+  csv_text_value(kCsvDescription, comments);
 }
 
 ReportProfile make_profile() {

@@ -1,0 +1,87 @@
+// The CSV rows of a summary report.  With ZTCSV=PATH in the environment a
+// report also writes, while it prints, one row for every printed detail
+// line and every printed total line, after a header row: the row's kind,
+// location number and name, group, name and account number, date and
+// director, the text fields the program prints on its detail lines, each
+// money column under its heading, and the calls and shares of the
+// location totals.  A column the printed line leaves blank is empty.
+//
+// The file replaces the previous one only when the report has ended
+// (finish_report_csv); a run that ends any other way, an aborted printing
+// above all, leaves the previous file as it was.  A report that prints
+// nothing writes the header row alone.
+//
+// The engine and the bodies open a row where they build the printed line
+// (csv_begin_case_row, csv_begin_totals_row), the values reach it as they
+// are printed (print_column_value and print_column_percent pass them on,
+// the bodies add their text fields), and csv_end_row writes it.  Without
+// an export every call does nothing.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "data/layout.h"  // PackedDate
+
+namespace zt {
+
+enum class CsvKind {
+  kDetail,               // a contract's or case's detail line
+  kArDetail,             // an A/R transaction's line
+  kGroupSubtotal,        // "Group Subtotal", with its calls
+  kGroupAverage,
+  kLocationSubtotal,
+  kLocationAverage,
+  kLocationProportions,  // per cent of the proportion base
+  kGrandTotal,
+  kGrandAverage,
+  kGrandProportions,
+  kLocationTotal,        // a line of the location totals block
+  kAllLocations,         // the block's closing "Grand Total:" line
+};
+
+// The kind as the file writes it ("detail", "group subtotal", ...).
+const char* csv_kind_name(CsvKind kind);
+
+// Starts the export of the active profile's report when ZTCSV names a
+// file: the temporary file and the header row.  When the file cannot be
+// created the operator sees why and the report prints without it.
+void start_report_csv();
+// The report has ended: the file takes the place of the previous one (a
+// failure is shown; the previous file then stays).
+void finish_report_csv();
+// The run ends without a finished report: the previous file stays.
+void drop_report_csv();
+// True while an export is running.
+bool report_csv_active();
+
+// Identity of a detail line; the texts are code page 437 as the records
+// hold them.
+struct CsvCase {
+  std::string_view name;
+  std::string_view account;
+  std::string_view director;
+  PackedDate date = 0;
+};
+
+// Opens the row of a detail line of group_tail's location and group.
+void csv_begin_case_row(CsvKind kind, const CsvCase& line);
+// Opens the row of a totals line; location 0 and an empty group for the
+// whole report, calls < 0 when the line shows none.
+void csv_begin_totals_row(CsvKind kind, int location, std::string_view group, int calls);
+// The value printed in money column `column` of the open row.
+void csv_column_value(int column, double value);
+// Text field `index` of the profile's csv_text_headings (code page 437).
+void csv_text_value(int index, std::string_view text);
+// Writes the open row.
+void csv_end_row();
+
+// The name of a location, as its heading prints it; rows of the location
+// carry it.
+void csv_location_name(int location, std::string_view name);
+// A line of the location totals block (location 0: the closing line of
+// the whole report): calls, the calls' share, total sales and their share.
+void csv_location_total(int location, std::string_view name, int calls, double calls_share,
+                        double total, double total_share);
+
+}  // namespace zt
