@@ -1,7 +1,10 @@
 #include "collection/arcollect_run.h"
 
+#include <memory>
 #include <string>
+#include <utility>
 
+#include "collection/collection_csv.h"
 #include "collection/collection_dialogue.h"
 #include "collection/collection_print.h"
 #include "collection/collection_sort_file.h"
@@ -12,6 +15,7 @@
 #include "data/company.h"
 #include "data/file_table.h"
 #include "data/layout.h"
+#include "print/csv_file.h"
 #include "print/printer.h"
 #include "console/program_style.h"
 #include "util/text.h"
@@ -74,12 +78,17 @@ int print_run(const CollectionSelection& sel, const std::string& firm) {
     return 1;
   }
   FileEntry* sort = collection_sort_file();
+  // Dropped unfinished, so that the previous file stays, when the printing
+  // is aborted.
+  std::unique_ptr<CsvFile> csv = start_run_csv();
+  if (csv) csv->write_row(collection_csv_header());
   int found = gather_collection_records(sel, sort);
   if (found == 0)
     show_error("No records were found.");
   else
-    print_collection_report(sort, firm);
+    print_collection_report(sort, firm, csv.get());
   print_end();
+  finish_run_csv(std::move(csv));
   discard_collection_sort_file();
   close_files();
   return 0;

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "collection/collection_csv.h"
 #include "data/layout.h"
+#include "print/csv_file.h"
 #include "print/printer.h"
 #include "util/dates.h"
 #include "util/text.h"
@@ -22,8 +24,8 @@ struct DirectorTotal {
 
 class CollectionPrinter {
  public:
-  CollectionPrinter(FileEntry* sort, const std::string& firm_name)
-      : sort_(sort), firm_name_(firm_name) {}
+  CollectionPrinter(FileEntry* sort, const std::string& firm_name, CsvFile* csv)
+      : sort_(sort), firm_name_(firm_name), csv_(csv) {}
   void run();
 
  private:
@@ -32,6 +34,12 @@ class CollectionPrinter {
   void print_notes(uint32_t position);
   void end_director(bool cut_back);
   void print_summary();
+  // The current director's name as the page header shows it ("" when the
+  // initials are empty), read once per director.
+  const std::string& current_director_name();
+  void write_csv(const std::vector<std::string>& row) {
+    if (csv_) csv_->write_row(row);
+  }
   // Moves down `lines` lines and to the column.
   void advance(int lines, int column) {
     line_no_ += lines;
@@ -40,6 +48,9 @@ class CollectionPrinter {
 
   FileEntry* sort_;
   std::string firm_name_;
+  CsvFile* csv_;
+  char named_[4] = {0, 0, 0, 0};  // initials of director_name_
+  std::string director_name_;
   int line_no_ = 60;  // so that the first account starts a page
   int page_no_ = 0;
   char current_[4] = {0, 0, 0, 0};
@@ -89,7 +100,16 @@ void CollectionPrinter::print_notes(uint32_t position) {
   }
 }
 
+const std::string& CollectionPrinter::current_director_name() {
+  if (std::strncmp(named_, current_, 3) != 0) {
+    std::memcpy(named_, current_, sizeof named_);
+    director_name_ = current_[0] != '\0' ? director_display_name(current_) : std::string();
+  }
+  return director_name_;
+}
+
 void CollectionPrinter::print_account(const uint8_t* rec) {
+  if (csv_) write_csv(collection_account_row(current_director_name(), rec));
   double balance = round_to(get_f64(rec, collection_rec::balance), 2);
   advance(1, 5);
   print_text(strprintf("%-25.25s %-25.25s %s", get_text(rec, collection_rec::name).c_str(),
@@ -115,6 +135,7 @@ void CollectionPrinter::end_director(bool cut_back) {
   double total = round_to(director_total_, 2);
   advance(1, 41);
   print_text(strprintf("Total for this director: %9.2f", total));
+  if (csv_) write_csv(collection_total_row("director total", current_director_name(), total));
   if (summary_count_ >= kMaxSummaryDirectors) summary_count_ = kMaxSummaryDirectors - 1;
   DirectorTotal& entry = summary_[summary_count_];
   std::memcpy(entry.director, current_, sizeof entry.director);
@@ -136,14 +157,18 @@ void CollectionPrinter::print_summary() {
   print_text("===============================  =========");
   line_no_ += 2;
   for (int i = 0; i < summary_count_; ++i) {
+    const std::string name = director_display_name(summary_[i].director);
+    const double total = round_to(summary_[i].total, 2);
     print_at(line_no_, 26);
-    print_text(director_display_name(summary_[i].director));
+    print_text(name);
     print_at(line_no_, 59);
-    print_text(strprintf("%9.2f", round_to(summary_[i].total, 2)));
+    print_text(strprintf("%9.2f", total));
+    write_csv(collection_total_row("director summary", name, total));
     ++line_no_;
   }
   advance(2, 43);
   print_text(strprintf("Total for firm: %9.2f", round_to(firm_total_, 2)));
+  write_csv(collection_total_row("firm total", "", round_to(firm_total_, 2)));
 }
 
 void CollectionPrinter::run() {
@@ -181,8 +206,8 @@ std::string director_display_name(const char* initials) {
   return strprintf("'%.3s'", initials);
 }
 
-void print_collection_report(FileEntry* sort, const std::string& firm_name) {
-  CollectionPrinter printer(sort, firm_name);
+void print_collection_report(FileEntry* sort, const std::string& firm_name, CsvFile* csv) {
+  CollectionPrinter printer(sort, firm_name, csv);
   printer.run();
 }
 

@@ -14,9 +14,13 @@ namespace zt {
 // by each later director, so it always shows the last one.
 inline constexpr int kMaxSummaryDirectors = 50;
 
+class CsvFile;
+
 // Prints the report from the open sort file.  `firm_name` heads every page.
-// Throws PrintAbort (print/printer.h) when the operator aborts.
-void print_collection_report(FileEntry* sort, const std::string& firm_name);
+// With a CSV file, every account and total line also goes to it as a row
+// (collection_csv.h).  Throws PrintAbort (print/printer.h) when the
+// operator aborts.
+void print_collection_report(FileEntry* sort, const std::string& firm_name, CsvFile* csv = nullptr);
 
 // The director's name for the page header and the summary: `director_name`
 // from the directors file by the 3 initials, or the initials between two
