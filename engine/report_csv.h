@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/layout.h"  // PackedDate
+#include "util/dates.h"  // PackedDate
 
 namespace zt {
 
