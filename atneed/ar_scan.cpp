@@ -3,11 +3,12 @@
 #include <cstring>
 #include <string>
 
-#include "data/sort_file.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "data/sort_file.h"
 #include "engine/run.h"
 #include "util/dates.h"
+#include "util/status_words.h"
 #include "util/text.h"
 
 namespace zt {
@@ -28,7 +29,7 @@ uint8_t sort_buffer[ar_sort::kLength];
 int open_scan_files(FileEntry* sort, FileEntry* ar) {
   if (open_sort_file(sort, kSortFileName) != 0) return 1;
   if (bt_open(ar, kModeReadOnly) != 0) {
-    show_error(strprintf("Error opening %s - %d\n", ar->path, btrv_errno));
+    show_error(strprintf("Error opening %s - %s\n", ar->path, status_with_words(btrv_errno).c_str()));
     return 1;
   }
   return 0;
@@ -69,7 +70,8 @@ int copy_transactions(PackedDate start, PackedDate end, int location, FileEntry*
     std::memcpy(case_key + ar_rec::name.width, tr + ar_rec::account_number.offset,
                 ar_rec::account_number.width);
     if (bt_get(cases, case_key, kOpGetEqual, 0) != 0) {
-      show_error(strprintf("Can't find %.30s in %s - %d", name.c_str(), cases->path, btrv_errno));
+      show_error(strprintf("Can't find %.30s in %s - %s", name.c_str(), cases->path,
+                           status_with_words(btrv_errno).c_str()));
       return 1;
     }
     const uint8_t* header = cases->rec_buf;
@@ -86,7 +88,8 @@ int copy_transactions(PackedDate start, PackedDate end, int location, FileEntry*
     uint8_t sort_key[kKeyBufferSize] = {};
     if (bt_insert(sort, sort_key, 0) != 0) {
       std::string case_name = get_text(header, case_header::name);
-      show_error(strprintf("Error writing %.30s in %s - %d", case_name.c_str(), sort->path, btrv_errno));
+      show_error(strprintf("Error writing %.30s in %s - %s", case_name.c_str(), sort->path,
+                           status_with_words(btrv_errno).c_str()));
       return 1;
     }
   }
@@ -141,9 +144,9 @@ int scan_receivables(PackedDate start, PackedDate end, int location) {
   int result = copy_transactions(start, end, location, sort, ar);
 
   if (btrv_errno != 0 && btrv_errno != kStatusEndOfFile)
-    show_error(strprintf("Error ending scan of %s - %d", ar->path, btrv_errno));
+    show_error(strprintf("Error ending scan of %s - %s", ar->path, status_with_words(btrv_errno).c_str()));
   if (bt_close(ar) != 0) {
-    show_error(strprintf("Error closing %s - %d\n", ar->path, btrv_errno));
+    show_error(strprintf("Error closing %s - %s\n", ar->path, status_with_words(btrv_errno).c_str()));
     return 1;
   }
   return result;

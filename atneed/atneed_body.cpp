@@ -18,6 +18,7 @@
 #include "engine/statistics.h"
 #include "print/printer.h"
 #include "util/dates.h"
+#include "util/status_words.h"
 #include "util/text.h"
 
 namespace zt {
@@ -159,7 +160,8 @@ int scan_atneed_cases(const AtneedBody& body) {
     if (trace && show_error(body.listed_trace(h)) == 1) return kScanStopped;
     if (enter_sale_group(location, field_view(h, case_header::group)) != 0) break;
     if (fetch_case_detail() != 0) {
-      show_error(strprintf("Can't find parts for %s - %d", trim_right(name).c_str(), btrv_errno));
+      show_error(strprintf("Can't find parts for %s - %s", trim_right(name).c_str(),
+                           status_with_words(btrv_errno).c_str()));
       continue;
     }
     WorkRecord work{};
@@ -191,7 +193,8 @@ void ar_group_leftovers(const AtneedBody& body) {
   for (int op = kOpGetGreaterOrEqual;; op = kOpGetNext) {
     if (bt_get(sort, key, op, 1) != 0) {
       if (btrv_errno != kStatusEndOfFile)
-        show_error(strprintf("Error ending scan of %s - %d", sort->path, btrv_errno));
+        show_error(
+            strprintf("Error ending scan of %s - %s", sort->path, status_with_words(btrv_errno).c_str()));
       break;
     }
     const uint8_t* rec = sort->rec_buf;
@@ -286,7 +289,8 @@ void begin_ar_csv_row(const uint8_t* rec) {
 void delete_sort_record() {
   FileEntry* sort = ar_sort_file();
   if (bt_delete(sort, 0) != 0)
-    show_error(strprintf("Error deleting record in %s, code %d", sort->path, btrv_errno));
+    show_error(
+        strprintf("Error deleting record in %s, code %s", sort->path, status_with_words(btrv_errno).c_str()));
 }
 
 void add_atneed_hooks(ReportProfile* profile, const AtneedBody* body) {

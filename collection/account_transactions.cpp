@@ -5,6 +5,7 @@
 
 #include "console/screen.h"
 #include "data/file_table.h"
+#include "util/status_words.h"
 #include "util/text.h"
 
 namespace zt {
@@ -76,7 +77,7 @@ void read_account_transactions(const uint8_t* case_header_rec, AccountTransactio
     }
   }
   if (status != 0 && status != kStatusEndOfFile)
-    show_error(strprintf("Error ending swcan of %s - %d", ar->path, btrv_errno));
+    show_error(strprintf("Error ending swcan of %s - %s", ar->path, status_with_words(btrv_errno).c_str()));
 }
 
 }  // namespace zt

@@ -11,15 +11,16 @@
 #include "collection/gather.h"
 #include "console/clock.h"
 #include "console/console.h"
+#include "console/program_style.h"
 #include "console/screen.h"
+#include "console/version.h"
 #include "data/company.h"
 #include "data/file_table.h"
 #include "data/layout.h"
 #include "print/csv_file.h"
 #include "print/printer.h"
-#include "console/program_style.h"
+#include "util/status_words.h"
 #include "util/text.h"
-#include "console/version.h"
 
 namespace zt {
 
@@ -43,7 +44,7 @@ int start_up() {
   if (open_files(kModeNormal) != 0) return 1;
   FileEntry* ar = _file[kFileAr];
   if (bt_open(ar, kModeReadOnly) != 0) {
-    show_error(strprintf("error opening %s - %d\n", ar->path, btrv_errno));
+    show_error(strprintf("error opening %s - %s\n", ar->path, status_with_words(btrv_errno).c_str()));
     close_files();
     return 1;
   }
@@ -51,7 +52,7 @@ int start_up() {
   if (bt_open(fd, kModeReadOnly) != 0) {
     // Shown like every other failure: a line written to the standard output
     // under the full-screen console would vanish with the screen.
-    show_error(strprintf("Can't open %s - %d\n", fd->path, btrv_errno));
+    show_error(strprintf("Can't open %s - %s\n", fd->path, status_with_words(btrv_errno).c_str()));
     close_files();
     return 1;
   }

@@ -8,6 +8,7 @@
 #include "console/screen.h"
 #include "data/case_detail.h"
 #include "data/layout.h"
+#include "util/status_words.h"
 #include "util/text.h"
 
 namespace zt {
@@ -79,7 +80,8 @@ int gather_collection_records(const CollectionSelection& sel, FileEntry* sort) {
     sort->rec_len = collection_rec::kLength;
     uint8_t sort_key[kKeyBufferSize];
     if (bt_insert(sort, sort_key, 0) != 0) {
-      if (show_error(strprintf("Error inserting record in %s - %d", sort->path, btrv_errno)) == 1)
+      if (show_error(strprintf("Error inserting record in %s - %s", sort->path,
+                               status_with_words(btrv_errno).c_str())) == 1)
         break;
       continue;
     }
@@ -87,7 +89,7 @@ int gather_collection_records(const CollectionSelection& sel, FileEntry* sort) {
     put_text(24, 1, strprintf("%d records found.", found), kAttr);
   }
   if (status != 0 && status != kStatusEndOfFile)
-    show_error(strprintf("Error ending scan of %s - %d", cases->path, status));
+    show_error(strprintf("Error ending scan of %s - %s", cases->path, status_with_words(status).c_str()));
   account.table.clear();
   account.table.shrink_to_fit();
   return found;

@@ -6,6 +6,7 @@
 #include "console/screen.h"
 #include "data/file_table.h"
 #include "data/layout.h"
+#include "util/status_words.h"
 #include "util/text.h"
 
 namespace zt {
@@ -35,13 +36,13 @@ int create_empty_detail(FileEntry* details, const uint8_t* header) {
   uint8_t detail_key[kKeyBufferSize] = {};
   build_detail_key(header, detail_key);
   if (bt_insert(details, detail_key, 0) != 0) {
-    show_error(strprintf("Error writing record in ZT2 - %d", btrv_errno));
+    show_error(strprintf("Error writing record in ZT2 - %s", status_with_words(btrv_errno).c_str()));
     clear_line(22);
     return 1;
   }
   build_detail_key(header, detail_key);
   if (bt_get(details, detail_key, kOpGetEqual, 0) != 0) {
-    show_error(strprintf("Error refinding record in ZT2 - %d", btrv_errno));
+    show_error(strprintf("Error refinding record in ZT2 - %s", status_with_words(btrv_errno).c_str()));
     clear_line(22);
     return 1;
   }
@@ -64,8 +65,8 @@ int fetch_case_detail() {
   if (bt_get(details, key, kOpGetEqual, 0) == 0) return 0;
 
   std::string name = get_text(header, case_header::name);
-  show_error(strprintf("Can't find record for %.30s in %s - %d", name.c_str(),
-                       entry_path_text(details).c_str(), btrv_errno));
+  show_error(strprintf("Can't find record for %.30s in %s - %s", name.c_str(),
+                       entry_path_text(details).c_str(), status_with_words(btrv_errno).c_str()));
   if (btrv_errno != kStatusKeyNotFound) return 1;
   return create_empty_detail(details, header);
 }

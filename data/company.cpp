@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "console/keyboard.h"
+#include "console/program_style.h"
 #include "console/screen.h"
 #include "data/file_table.h"
 #include "data/layout.h"
-#include "console/program_style.h"
+#include "util/status_words.h"
 #include "util/text.h"
 
 namespace zt {
@@ -80,11 +81,12 @@ int read_company_info() {
   bool opened = false;
   int got = read_workstation_file(path, &err, &opened);
   if (!opened) {
-    show_error(strprintf("Error opening %s - %d", path.c_str(), err));
+    show_error(strprintf("Error opening %s - %s", path.c_str(), errno_with_words(err).c_str()));
     return -1;
   }
   if (got < static_cast<int>(workstation::kLength)) {
-    show_error(message_line(strprintf("Error reading %s - %d\n", path.c_str(), err)));
+    show_error(
+        message_line(strprintf("Error reading %s - %s\n", path.c_str(), read_errno_with_words(err).c_str())));
     return -1;
   }
   set_enhanced_keyboard(get_i16(g_area, workstation::enhanced_keyboard) != 0);
@@ -93,25 +95,28 @@ int read_company_info() {
   FileEntry* info = _file[kFileInfo];
   if (info == nullptr) {
     btrv_errno = kStatusFileNotOpen;
-    show_error(message_line(strprintf("Error opening %s - %d\n", "/info", btrv_errno)));
+    show_error(
+        message_line(strprintf("Error opening %s - %s\n", "/info", status_with_words(btrv_errno).c_str())));
     return -1;
   }
   if (bt_open(info, kModeNormal) != 0) {
-    show_error(message_line(strprintf("Error opening %s - %d\n", entry_path_text(info).c_str(), btrv_errno)));
+    show_error(message_line(strprintf("Error opening %s - %s\n", entry_path_text(info).c_str(),
+                                      status_with_words(btrv_errno).c_str())));
     return -1;
   }
   int result = 0;
   long count = count_locations(info);
   int16_t key = 0;
   if (count < 0 || bt_get(info, &key, kOpGetEqual, 0) != 0) {
-    show_error(strprintf("Error reading %s - %d, please run INFO and try again",
-                         entry_path_text(info).c_str(), btrv_errno));
+    show_error(strprintf("Error reading %s - %s, please run INFO and try again",
+                         entry_path_text(info).c_str(), status_with_words(btrv_errno).c_str()));
     result = -1;
   } else {
     location_count = static_cast<int>(count < kMaxLocations ? count : kMaxLocations);
   }
   if (bt_close(info) != 0) {
-    show_error(strprintf("Error closing %s - %d", entry_path_text(info).c_str(), btrv_errno));
+    show_error(strprintf("Error closing %s - %s", entry_path_text(info).c_str(),
+                         status_with_words(btrv_errno).c_str()));
     result = -1;
   }
   return result;
@@ -129,9 +134,10 @@ int get_location(int index) {
   // every contract or page heading.
   if (bt_open_for_run(info, kModeNormal) != 0) {
     if (style.indexed_file_messages) {
-      show_error(strprintf("Error opening [INFODB]:%s - %d", path.c_str(), btrv_errno));
+      show_error(
+          strprintf("Error opening [INFODB]:%s - %s", path.c_str(), status_with_words(btrv_errno).c_str()));
     } else {
-      show_error(strprintf("Error opening %s - %d", path.c_str(), btrv_errno));
+      show_error(strprintf("Error opening %s - %s", path.c_str(), status_with_words(btrv_errno).c_str()));
     }
     return 1;
   }
@@ -141,7 +147,8 @@ int get_location(int index) {
   if (wanted > INT16_MAX || bt_get(info, &key, kOpGetEqual, 0) != 0) {
     if (wanted > INT16_MAX) btrv_errno = kStatusKeyNotFound;
     if (index >= 0) {
-      show_error(strprintf("No location %d found in %s - %d", index + 1, path.c_str(), btrv_errno));
+      show_error(strprintf("No location %d found in %s - %s", index + 1, path.c_str(),
+                           status_with_words(btrv_errno).c_str()));
     }
     result = 1;
   }

@@ -107,7 +107,7 @@ TEST_F(CompanyTest, StartUpFailuresAreShownAndGiveMinusOne) {
     truncate(ws.c_str(), 100);
     ScreenLog log("x");
     EXPECT_EQ(read_company_info(), -1);
-    EXPECT_TRUE(log.saw("Error reading " + ws + " - 0\n")) << log.dump();
+    EXPECT_TRUE(log.saw("Error reading " + ws + " - 0 (the file is too short)\n")) << log.dump();
   }
   {
     unlink(ws.c_str());
@@ -124,7 +124,8 @@ TEST_F(CompanyTest, MissingFirstLocationAsksForInfoAndClosesTheFile) {
   open_firm();
   ScreenLog log("x");
   EXPECT_EQ(read_company_info(), -1);
-  EXPECT_TRUE(log.saw("Error reading " + info_path() + " - 4, please run INFO and try again")) << log.dump();
+  // The words follow the number; on the 80-column row the rest is cut.
+  EXPECT_TRUE(log.saw("Error reading " + info_path() + " - 4 (key not found), please run INFO")) << log.dump();
   // Closed again: the next get_location opens it afresh and finds location 2.
   EXPECT_EQ(get_location(1), 0);
 }
@@ -134,7 +135,7 @@ TEST_F(CompanyTest, MissingLocationFileIsAnOpenFailure) {
   open_firm();
   ScreenLog log("x");
   EXPECT_EQ(read_company_info(), -1);
-  EXPECT_TRUE(log.saw("Error opening " + info_path() + " - 12\n")) << log.dump();
+  EXPECT_TRUE(log.saw("Error opening " + info_path() + " - 12 (file not found)\n")) << log.dump();
 }
 
 // Renames location `index` as another workstation would; an empty name

@@ -7,11 +7,12 @@
 
 #include "console/clock.h"
 #include "console/keyboard.h"
+#include "console/program_style.h"
 #include "console/screen.h"
 #include "data/company.h"
 #include "data/layout.h"
 #include "data/package_files.h"
-#include "console/program_style.h"
+#include "util/status_words.h"
 #include "util/text.h"
 
 namespace zt {
@@ -97,16 +98,19 @@ int call_open(FileEntry* e, int op, int mode) {
 
 std::string open_failure_text(int index, const FileEntry* e) {
   if (program_style().indexed_file_messages) {
-    return strprintf("Error opening [%d]:%s - %d.\n", index, entry_path_text(e).c_str(), btrv_errno);
+    return strprintf("Error opening [%d]:%s - %s.\n", index, entry_path_text(e).c_str(),
+                     status_with_words(btrv_errno).c_str());
   }
-  return strprintf("Error opening %s - %d", entry_path_text(e).c_str(), btrv_errno);
+  return strprintf("Error opening %s - %s", entry_path_text(e).c_str(),
+                   status_with_words(btrv_errno).c_str());
 }
 
 std::string close_failure_text(const FileEntry* e, int status) {
   if (program_style().indexed_file_messages) {
-    return strprintf("error closing %s - %d\n", entry_path_text(e).c_str(), status);
+    return strprintf("error closing %s - %s\n", entry_path_text(e).c_str(),
+                     status_with_words(status).c_str());
   }
-  return strprintf("Error closing %s - %d", entry_path_text(e).c_str(), status);
+  return strprintf("Error closing %s - %s", entry_path_text(e).c_str(), status_with_words(status).c_str());
 }
 
 }  // namespace

@@ -156,7 +156,7 @@ TEST_F(FileTableTest, IndexedMessagesNameTheEntry) {
   set_program_style(kStyleVestrasales);
   ScreenLog log("x");
   EXPECT_EQ(open_files(0), 1);
-  EXPECT_TRUE(log.saw("Error opening [0]:" + firm_.dir() + "/zt1 - 12.\n")) << log.dump();
+  EXPECT_TRUE(log.saw("Error opening [0]:" + firm_.dir() + "/zt1 - 12 (file not found).\n")) << log.dump();
 }
 
 TEST_F(FileTableTest, PnsalesWaitsOnABusyFileAndQuitFailsTheOpenWith85) {

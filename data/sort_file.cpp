@@ -13,6 +13,7 @@
 #include <string>
 
 #include "console/screen.h"
+#include "util/status_words.h"
 #include "util/text.h"
 
 namespace zt {
@@ -81,7 +82,7 @@ int create_sort_file(FileEntry* entry) {
     std::memcpy(key, entry->path, sizeof key);
     status = BTRV(kOpCreate, entry->pos_blk, spec, &data_len, key, 0);
   }
-  if (status != 0) show_error(strprintf("create status = %d", status));
+  if (status != 0) show_error(strprintf("create status = %s", status_with_words(status).c_str()));
   return status;
 }
 
@@ -105,14 +106,14 @@ int acquire_sort_file(const char* path) {
   }
   if (fd < 0) {
     if (::access(lp.c_str(), F_OK) != 0) return 0;
-    show_error(strprintf("error locking %s - %d", lp.c_str(), errno));
+    show_error(strprintf("error locking %s - %s", lp.c_str(), errno_with_words(errno).c_str()));
     return 1;
   }
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) {
-      show_error(strprintf("error locking %s - %d", lp.c_str(), errno));
+      show_error(strprintf("error locking %s - %s", lp.c_str(), errno_with_words(errno).c_str()));
       ::close(fd);
       return 1;
     }
@@ -145,7 +146,8 @@ int open_sort_file(FileEntry* entry, const char* name) {
   if (!set_entry_path(entry, arpt_dir(), name)) {
     // Refused rather than cut: a shortened path would name another file.
     std::string path = arpt_dir() + name;
-    show_error(strprintf("error creating %s - %d\n", path.c_str(), kStatusInvalidFileName));
+    show_error(strprintf("error creating %s - %s\n", path.c_str(),
+                         status_with_words(kStatusInvalidFileName).c_str()));
     return 1;
   }
   if (acquire_sort_file(entry->path) != 0) return 1;
@@ -153,11 +155,11 @@ int open_sort_file(FileEntry* entry, const char* name) {
   delete_sort_file(entry->path);
   int status = create_sort_file(entry);
   if (status != 0) {
-    show_error(strprintf("error creating %s - %d\n", entry->path, status));
+    show_error(strprintf("error creating %s - %s\n", entry->path, status_with_words(status).c_str()));
     return 1;
   }
   if (bt_open(entry, kModeAccelerated) != 0) {
-    show_error(strprintf("error opening %s - %d\n", entry->path, btrv_errno));
+    show_error(strprintf("error opening %s - %s\n", entry->path, status_with_words(btrv_errno).c_str()));
     return 1;
   }
   return 0;

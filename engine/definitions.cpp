@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/screen.h"
+#include "util/status_words.h"
 #include "util/text.h"
 
 namespace zt {
@@ -62,7 +63,7 @@ bool read_line(std::FILE* f, LineRead* out) {
 bool unreadable(std::FILE* f, const char* name) {
   if (!std::ferror(f)) return false;
   int err = errno;
-  show_error(strprintf("Can't open %s, error %d", name, err));
+  show_error(strprintf("Can't open %s, error %s", name, errno_with_words(err).c_str()));
   return true;
 }
 
@@ -165,7 +166,7 @@ void number_bucket(const std::string& text, HistNode* n) {
 int load_columns(int count, const char* name) {
   std::FILE* f = std::fopen(name, "r");
   if (!f) {
-    show_error(strprintf("Can't open %s, error %d", name, errno));
+    show_error(strprintf("Can't open %s, error %s", name, errno_with_words(errno).c_str()));
     return 1;
   }
   bool error = false;
@@ -194,7 +195,7 @@ int load_columns(int count, const char* name) {
 int load_histograms(const char* name) {
   std::FILE* f = std::fopen(name, "r");
   if (!f) {
-    show_error(strprintf("Can't open %s, error %d", name, errno));
+    show_error(strprintf("Can't open %s, error %s", name, errno_with_words(errno).c_str()));
     return 1;
   }
   bool error = false;

@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "console/version.h"
 #include "data/company.h"
 #include "data/file_table.h"
 #include "engine/definitions.h"
@@ -14,8 +15,8 @@
 #include "engine/report_csv.h"
 #include "engine/selection.h"
 #include "print/printer.h"
+#include "util/status_words.h"
 #include "util/text.h"
-#include "console/version.h"
 
 namespace zt {
 namespace {
@@ -80,7 +81,7 @@ int print_report(const ReportProfile& p) {
   }
   if (btrv_errno != 0 && btrv_errno != kStatusEndOfFile) {
     const char* path = _file[kFileZt1] ? _file[kFileZt1]->path : "";
-    show_error(strprintf("Error ending scan of %s - %d", path, btrv_errno));
+    show_error(strprintf("Error ending scan of %s - %s", path, status_with_words(btrv_errno).c_str()));
   }
   if (group_head) {
     finish_report_totals();

@@ -14,6 +14,7 @@
 #include "engine/report_csv.h"
 #include "engine/selection.h"
 #include "util/dates.h"
+#include "util/status_words.h"
 #include "util/text.h"
 
 namespace zt {
@@ -168,7 +169,8 @@ int scan_preneed_contracts(const ContractScanSpec& spec, bool trace) {
     if (trace && trace_selected(spec, c)) return kScanStopped;
     if (enter_sale_group(c.location, c.group) != 0) return kScanEnded;
     if (fetch_case_detail() != 0) {
-      show_error(strprintf("Can't find parts for %s - %d", trim_right(c.name).c_str(), btrv_errno));
+      show_error(strprintf("Can't find parts for %s - %s", trim_right(c.name).c_str(),
+                           status_with_words(btrv_errno).c_str()));
       continue;
     }
     report_contract(spec, c.location);

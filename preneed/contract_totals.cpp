@@ -7,6 +7,7 @@
 #include "data/company.h"
 #include "data/file_table.h"
 #include "data/layout.h"
+#include "util/status_words.h"
 #include "util/text.h"
 
 namespace zt {
@@ -291,7 +292,7 @@ int has_receivable_entry() {
   int answer = 0;
   // The A/R file stays open for the run, since every contract looks here.
   if (bt_open_for_run(ar, kModeNormal) != 0) {
-    show_error(strprintf("error opening %s - %d\n", ar->path, btrv_errno));
+    show_error(strprintf("error opening %s - %s\n", ar->path, status_with_words(btrv_errno).c_str()));
     answer = -1;
   } else {
     // Name (30) and account number (9), each up to its terminating zero and

@@ -7,12 +7,13 @@
 #include <string>
 
 #include "console/keyboard.h"
+#include "console/program_style.h"
 #include "console/screen.h"
 #include "data/company.h"
 #include "data/file_table.h"
 #include "data/layout.h"
 #include "print/printer.h"
-#include "console/program_style.h"
+#include "util/status_words.h"
 #include "util/text.h"
 
 namespace zt {
@@ -126,7 +127,7 @@ int select_printer(int kind) {
   std::string ws_path = workstation_path();
   FILE* ws = std::fopen(ws_path.c_str(), "rb");
   if (ws == nullptr) {
-    show_error(strprintf("Error opening %s - %d", ws_path.c_str(), errno));
+    show_error(strprintf("Error opening %s - %s", ws_path.c_str(), errno_with_words(errno).c_str()));
     return -1;
   }
   errno = 0;
@@ -135,7 +136,8 @@ int select_printer(int kind) {
   int read_errno = errno;
   std::fclose(ws);
   if (failed) {
-    show_error(message_line(strprintf("Error reading %s - %d\n", ws_path.c_str(), read_errno)));
+    show_error(message_line(
+        strprintf("Error reading %s - %s\n", ws_path.c_str(), read_errno_with_words(read_errno).c_str())));
     return -1;
   }
 
@@ -152,7 +154,7 @@ int select_printer(int kind) {
 
   PrinterFile prn;
   if (!prn.is_open()) {
-    show_error(strprintf("Error opening %s - %d", kPrinterFile, errno));
+    show_error(strprintf("Error opening %s - %s", kPrinterFile, errno_with_words(errno).c_str()));
     return -1;
   }
   uint8_t rec[printer_def::kLength];

@@ -38,8 +38,14 @@ const char* status_meaning(int status) {
 
 std::string status_in_words(int status) { return std::string(" (") + status_meaning(status) + ")"; }
 
-std::string errno_in_words(int error_number) {
-  return std::string(" (") + std::strerror(error_number) + ")";
+std::string status_with_words(int status) { return std::to_string(status) + status_in_words(status); }
+
+std::string errno_with_words(int error_number) {
+  return std::to_string(error_number) + " (" + std::strerror(error_number) + ")";
+}
+
+std::string read_errno_with_words(int error_number) {
+  return error_number == 0 ? std::string("0 (the file is too short)") : errno_with_words(error_number);
 }
 
 }  // namespace zt

@@ -1,6 +1,7 @@
 // The help key in a real program run: with the help program and without it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "tests/support/program_run.h"
@@ -45,6 +46,18 @@ TEST_F(HelpKey, HelpProgramOnPathShowsThePageAndReturns) {
   EXPECT_EQ(r.exit_status, 0) << r.describe();
   EXPECT_TRUE(r.screen_contains(" pnsales - Preneed sales summary report")) << r.describe();
   EXPECT_FALSE(r.screen_contains("HELP subsystem")) << r.describe();
+}
+
+TEST_F(HelpKey, StartUpMessagesGiveTheNumberInWords) {
+  // The record manager's status, and a system error number.
+  ASSERT_EQ(std::remove((dir_ + "/zt1").c_str()), 0);
+  RunResult r = ProgramRun("pnsales", dir_).keys("x").run();
+  EXPECT_EQ(r.exit_status, 1) << r.describe();
+  EXPECT_TRUE(r.screen_contains("Error opening " + dir_ + "/zt1 - 12 (file not found)")) << r.describe();
+
+  ASSERT_EQ(std::remove((dir_ + "/SALES.DAT").c_str()), 0);
+  r = ProgramRun("pnsales", dir_).keys("x").run();
+  EXPECT_TRUE(r.screen_contains("Can't open SALES.DAT, error 2 (No such file or directory)")) << r.describe();
 }
 
 }  // namespace

@@ -265,7 +265,7 @@ std::vector<Situation> setup_situations() {
   s.damage = [](FirmBuilder& firm, Firm&, const Program&) { write_file(firm.path("info.000"), std::string(679, '\0')); };
   s.no_print = true;
   v.push_back(s);
-  s = row("location file empty", kAll, 1, "Error reading @/info - 4, please run INFO and try again");
+  s = row("location file empty", kAll, 1, "Error reading @/info - 4 (key not found), please run INFO");
   s.prepare = [](Firm& f) { f.standard_locations = false; };
   s.no_print = true;
   v.push_back(s);
