@@ -3,6 +3,7 @@
 // are kept by the storage engine (storage.h).
 #include "platform/recmgr/btrv.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -53,6 +54,18 @@ Manager& manager() {
   return *m;
 }
 
+// This process's id, asked of the kernel once and again only after a fork
+// (the child forgets it), instead of on every call.
+pid_t g_pid = 0;
+
+void forget_pid() { g_pid = 0; }
+
+pid_t current_pid() {
+  static const bool registered = pthread_atfork(nullptr, nullptr, &forget_pid) == 0;
+  if (g_pid == 0 || !registered) g_pid = getpid();
+  return g_pid;
+}
+
 // The position block holds the slot, the slot's generation and the owning
 // process, never an address: a stale or zeroed block finds nothing.
 struct BlockRef {
@@ -70,7 +83,7 @@ Handle* find_handle(Manager& m, const void* pos_blk, uint32_t* slot_out = nullpt
   std::memcpy(&ref, pos_blk, sizeof ref);
   if (ref.magic != kBlockMagic || ref.slot >= m.slots.size()) return nullptr;
   Handle* h = m.slots[ref.slot].get();
-  if (h == nullptr || h->generation != ref.generation || h->owner != getpid() ||
+  if (h == nullptr || h->generation != ref.generation || h->owner != current_pid() ||
       static_cast<pid_t>(ref.pid) != h->owner)
     return nullptr;
   if (slot_out) *slot_out = ref.slot;
@@ -81,7 +94,7 @@ Handle* find_handle(Manager& m, const void* pos_blk, uint32_t* slot_out = nullpt
 // a parent process are dropped unclosed, since closing them here would
 // release the parent's locks.
 void drop_all(Manager& m) {
-  pid_t me = getpid();
+  pid_t me = current_pid();
   for (auto& h : m.slots) {
     if (h && h->owner != me) (void)h->file.release();
     h.reset();
@@ -183,7 +196,7 @@ std::string ordered_key_of(const Handle& h, int key_num, std::string_view record
                             &h->file);
   if (st != kStatusOk) return st;
   h->generation = m.next_generation++;
-  h->owner = getpid();
+  h->owner = current_pid();
   h->read_only = mode == kModeReadOnly;
   size_t slot = 0;
   while (slot < m.slots.size() && m.slots[slot]) ++slot;

@@ -580,6 +580,24 @@ void expect_consistent(Block& b, size_t records) {
   }
 }
 
+// A forked child does not own its parent's open files: their position
+// blocks find nothing there, while files the child opens itself work; the
+// parent's own block goes on working after the child is gone.
+TEST_F(FaultTest, ForkedChildHasNoneOfItsParentsFiles) {
+  ASSERT_EQ(f_.get(kOpGetFirst, 0), 0);
+  pid_t child = spawn_child([&] {
+    if (f_.get(kOpGetFirst, 0) != kStatusFileNotOpen) return 1;
+    Block own;
+    if (own.open(path_) != 0 || own.step(kOpGetLast) != "J") return 2;
+    // A grandchild again owns nothing of its parent's.
+    pid_t grandchild = spawn_child([&] { return own.get(kOpGetFirst, 0) == kStatusFileNotOpen ? 0 : 1; });
+    if (wait_child(grandchild) != 0) return 3;
+    return own.close() == 0 ? 0 : 4;
+  });
+  EXPECT_EQ(wait_child(child), 0);
+  EXPECT_EQ(f_.step(kOpGetNext), "D");
+}
+
 // A writer killed in the middle of its updates leaves every record whole,
 // once in every key.
 TEST_F(FaultTest, WriterKilledDuringUpdates) {
