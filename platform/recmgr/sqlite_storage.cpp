@@ -33,6 +33,9 @@ constexpr int kBatchMaxInserts = 10000;
 constexpr long long kBatchMaxMs = 1000;
 // Log pages written before a checkpoint copies them into the database.
 constexpr int kCheckpointPages = 10000;
+// Reads of the database file go through a memory map instead of one read
+// call per page; SQLite caps the size at what it was built to allow.
+constexpr long long kMmapBytes = 1LL << 40;
 
 long long now_ms() {
   timespec ts;
@@ -468,6 +471,8 @@ void tune(sqlite3* db) {
   sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
   std::string checkpoint = "PRAGMA wal_autocheckpoint = " + std::to_string(kCheckpointPages);
   sqlite3_exec(db, checkpoint.c_str(), nullptr, nullptr, nullptr);
+  std::string mmap = "PRAGMA mmap_size = " + std::to_string(kMmapBytes);
+  sqlite3_exec(db, mmap.c_str(), nullptr, nullptr, nullptr);
 }
 
 // Removes the database and the files SQLite keeps beside it.
