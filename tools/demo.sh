@@ -16,7 +16,8 @@ unset ZTDATA ZTSURV ZTARPT ZTXTRA ZTINFO ZTUSER ZTKEYS ZTSCREEN ZTCLOCK ZTLPT2 Z
 rm -f "$demo/report.txt"
 cd "$demo"
 status=0
-ZTREST="$demo" ZTLPT1="$demo/report.txt" "$build/bin/pnsales" || status=$?
+# The help program is found through PATH, beside the programs.
+PATH="$build/bin:$PATH" ZTREST="$demo" ZTLPT1="$demo/report.txt" "$build/bin/pnsales" || status=$?
 echo
 echo "pnsales ended with exit status $status."
 if [ -s "$demo/report.txt" ]; then
