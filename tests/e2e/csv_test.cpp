@@ -240,6 +240,31 @@ TEST_F(CsvOnTheDemoFirm, AReportThatPrintsNothingWritesTheHeaderAlone) {
   }
 }
 
+TEST_F(CsvOnTheDemoFirm, SummaryModeWritesTheTotalLinesOnly) {
+  // cashadv in summary mode with the A/R transactions: they are counted in
+  // the subtotals but not printed, so they have no rows either.
+  const std::string csv = root_ + "/summary.csv";
+  RunResult r = run("cashadv", "Y<Enter>Y96<Enter>SPN", csv);
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  CsvTable t = read_back(csv);
+  std::map<std::string, int> kinds;
+  for (const auto& row : t.rows) ++kinds[row[0]];
+  EXPECT_EQ(kinds["detail"], 0);
+  EXPECT_EQ(kinds["ar detail"], 0);
+  EXPECT_EQ(kinds["group subtotal"], count_lines_starting(paper_lines(r.printer), "    Group Subtotal ("));
+  EXPECT_EQ(kinds["grand total"], 1);
+}
+
+TEST_F(CsvOnTheDemoFirm, AFileThatCannotBeWrittenIsNamedAndTheReportPrints) {
+  const std::string csv = root_ + "/no such folder/sales.csv";
+  // The message waits for a key before the report goes on.
+  RunResult r = run("pnsales", "<Enter>Y96<Enter>DP<Enter>N", csv);
+  EXPECT_EQ(r.exit_status, 0) << r.describe();
+  // The line holds what fits of the path on the 80-column screen.
+  EXPECT_TRUE(r.screen_contains("Can't write the CSV file " + root_)) << r.describe();
+  EXPECT_NE(r.printer.find("Grand Total"), std::string::npos);
+}
+
 TEST_F(CsvOnTheDemoFirm, QuitWhilePrintingLeavesThePreviousFile) {
   // The set-up string's pause is resumed; the next key pauses the report
   // itself, and QUIT aborts it.
