@@ -6,6 +6,7 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "data/sort_file.h"
+#include "engine/profile.h"
 #include "engine/run.h"
 #include "util/dates.h"
 #include "util/status_words.h"
@@ -24,15 +25,17 @@ inline constexpr int kLastSkippedAccount = 1190;
 FileEntry sort_entry;
 uint8_t sort_buffer[ar_sort::kLength];
 
-// Prepares and opens the sort file and the A/R file.  0, or 1 after the
-// failure was shown.
+// Prepares and opens the sort file and the A/R file: kGatherReady,
+// kGatherStopped when the operator quit at the busy message, kGatherFailed
+// after the failure was shown.
 int open_scan_files(FileEntry* sort, FileEntry* ar) {
-  if (open_sort_file(sort, kSortFileName) != 0) return 1;
+  if (int st = open_sort_file(sort, kSortFileName); st != 0)
+    return st == kSortFileQuit ? kGatherStopped : kGatherFailed;
   if (bt_open(ar, kModeReadOnly) != 0) {
     show_error(strprintf("Error opening %s - %s\n", ar->path, status_with_words(btrv_errno).c_str()));
-    return 1;
+    return kGatherFailed;
   }
-  return 0;
+  return kGatherReady;
 }
 
 // The pause of the scan: 1 when the operator chose QUIT.
@@ -45,8 +48,9 @@ int pause_scan() {
   return 0;
 }
 
-// Copies the transactions; 0 at the end of the period or of the file, 1
-// after QUIT or a failure.
+// Copies the transactions; a GatherResult: ready at the end of the period
+// or of the file, stopped after QUIT at the pause, failed after a message
+// or a status other than end of file (shown by the caller).
 int copy_transactions(PackedDate start, PackedDate end, int location, FileEntry* sort,
                       FileEntry* ar) {
   FileEntry* cases = _file[kFileZt1];
@@ -57,10 +61,10 @@ int copy_transactions(PackedDate start, PackedDate end, int location, FileEntry*
   set_date(key, DateField{2}, start);
   int op = kOpGetGreaterOrEqual;
   for (;; op = kOpGetNext) {
-    if (bt_get(ar, key, op, 1) != 0) return 0;
-    if (key_waiting() && pause_scan() != 0) return 1;
+    if (bt_get(ar, key, op, 1) != 0) return btrv_errno == kStatusEndOfFile ? kGatherReady : kGatherFailed;
+    if (key_waiting() && pause_scan() != 0) return kGatherStopped;
     const uint8_t* tr = ar->rec_buf;
-    if (day_number(get_date(tr, ar_rec::transaction_date)) > last_day) return 0;
+    if (day_number(get_date(tr, ar_rec::transaction_date)) > last_day) return kGatherReady;
     int account = get_i16(tr, ar_rec::gl_account);
     if (account >= kFirstSkippedAccount && account <= kLastSkippedAccount) continue;
 
@@ -72,7 +76,7 @@ int copy_transactions(PackedDate start, PackedDate end, int location, FileEntry*
     if (bt_get(cases, case_key, kOpGetEqual, 0) != 0) {
       show_error(strprintf("Can't find %.30s in %s - %s", name.c_str(), cases->path,
                            status_with_words(btrv_errno).c_str()));
-      return 1;
+      return kGatherFailed;
     }
     const uint8_t* header = cases->rec_buf;
     int case_location = get_i16(header, case_header::location);
@@ -90,7 +94,7 @@ int copy_transactions(PackedDate start, PackedDate end, int location, FileEntry*
       std::string case_name = get_text(header, case_header::name);
       show_error(strprintf("Error writing %.30s in %s - %s", case_name.c_str(), sort->path,
                            status_with_words(btrv_errno).c_str()));
-      return 1;
+      return kGatherFailed;
     }
   }
 }
@@ -139,7 +143,7 @@ int scan_receivables(PackedDate start, PackedDate end, int location) {
   FileEntry* sort = &sort_entry;
   FileEntry* ar = _file[kFileAr];
   describe_ar_sort_file(sort);
-  if (open_scan_files(sort, ar) != 0) return 1;
+  if (int opened = open_scan_files(sort, ar); opened != kGatherReady) return opened;
 
   int result = copy_transactions(start, end, location, sort, ar);
 
@@ -147,7 +151,7 @@ int scan_receivables(PackedDate start, PackedDate end, int location) {
     show_error(strprintf("Error ending scan of %s - %s", ar->path, status_with_words(btrv_errno).c_str()));
   if (bt_close(ar) != 0) {
     show_error(strprintf("Error closing %s - %s\n", ar->path, status_with_words(btrv_errno).c_str()));
-    return 1;
+    return kGatherFailed;
   }
   return result;
 }

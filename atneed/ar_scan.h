@@ -9,6 +9,7 @@
 
 #include "data/file_table.h"
 #include "data/layout.h"
+#include "engine/profile.h"
 
 namespace zt {
 
@@ -22,9 +23,11 @@ void describe_ar_sort_file(FileEntry* entry);
 
 // Takes the sort file's guard, re-creates it, and copies into it every A/R
 // transaction of the location (0: all) dated from `start` to `end`, except
-// those on accounts 1110 to 1190.  Returns 0 with the sort file open and
-// the A/R file closed again; 1 when the run must stop (the operator quit
-// at the pause or at the busy message, or a failure was shown).
+// those on accounts 1110 to 1190.  Returns a GatherResult
+// (engine/profile.h): kGatherReady with the sort file open and the A/R file
+// closed again; kGatherStopped when the operator quit at the pause or at
+// the busy message of the sort file; kGatherFailed when a failure was
+// shown.
 int scan_receivables(PackedDate start, PackedDate end, int location);
 
 // The A/R end of a run: when the operator asked for the A/R transactions,

@@ -135,7 +135,7 @@ TEST_F(ArScan, MissingCaseStopsTheScan) {
   add_tx("NOBODY", pdate(1996, 3, 2), 4000);
   add_tx("BAKER", pdate(1996, 3, 3), 4000);
   // Two messages: the missing case and the end of the scan.
-  ASSERT_EQ(scan("xx"), 1);
+  ASSERT_EQ(scan("xx"), kGatherFailed);
   EXPECT_EQ(script_keys_left(), 0);
   ar_close_down();
 }
@@ -151,7 +151,7 @@ TEST_F(ArScan, PauseGoesOnOrQuits) {
 
   ASSERT_EQ(console_start_with_keys("~a<F3>"), 0);
   ASSERT_EQ(open_files(0), 0);
-  EXPECT_EQ(scan_receivables(pdate(1996, 3, 1), pdate(1996, 3, 31), 0), 1);
+  EXPECT_EQ(scan_receivables(pdate(1996, 3, 1), pdate(1996, 3, 31), 0), kGatherStopped);
   EXPECT_TRUE(sort_contents().empty());
   ar_close_down();
 }
@@ -159,7 +159,7 @@ TEST_F(ArScan, PauseGoesOnOrQuits) {
 TEST_F(ArScan, SortFilePathTooLongOrInAMissingDirectory) {
   std::string dir = firm_.dir() + "/" + std::string(250, 'd');
   setenv("ZTARPT", dir.c_str(), 1);
-  ASSERT_EQ(scan("x"), 1);  // one message
+  ASSERT_EQ(scan("x"), kGatherFailed);  // one message
   EXPECT_EQ(script_keys_left(), 0);
   EXPECT_EQ(ar_sort_file()->path[0], '\0');
   ar_close_down();
@@ -168,7 +168,7 @@ TEST_F(ArScan, SortFilePathTooLongOrInAMissingDirectory) {
   setenv("ZTARPT", (firm_.dir() + "/missing").c_str(), 1);
   ASSERT_EQ(console_start_with_keys("xx"), 0);
   ASSERT_EQ(open_files(0), 0);
-  EXPECT_EQ(scan_receivables(pdate(1996, 3, 1), pdate(1996, 3, 31), 0), 1);
+  EXPECT_EQ(scan_receivables(pdate(1996, 3, 1), pdate(1996, 3, 31), 0), kGatherFailed);
   EXPECT_EQ(script_keys_left(), 0);
   ar_close_down();
 }

@@ -14,6 +14,7 @@
 #include "engine/page.h"
 #include "engine/report_csv.h"
 #include "engine/run.h"
+#include "engine/scan_progress.h"
 #include "engine/selection.h"
 #include "engine/statistics.h"
 #include "print/printer.h"
@@ -120,11 +121,18 @@ int scan_atneed_cases(const AtneedBody& body) {
   set_i16(key, I16Field{0}, sel.location);
   int op = kOpGetGreaterOrEqual;
   bool jumped_to_start = false;
+  ScanProgress progress(case_header::kKey1Length, kCaseKey1DateOffset);
   for (;;) {
     int used = op;
     if (bt_get(cases, key, op, 1) != 0) break;
     op = kOpGetNext;
     const uint8_t* h = cases->rec_buf;
+    const ScanStep step = progress.read(key, h);
+    if (step == ScanStep::kPassed) {
+      btrv_errno = kStatusScanWentBack;  // reading on from there would never end
+      break;
+    }
+    if (step == ScanStep::kSameRecord) continue;
     int location = get_i16(h, case_header::location);
     if (sel.location != 0 && location != sel.location) break;
 
@@ -141,6 +149,7 @@ int scan_atneed_cases(const AtneedBody& body) {
       // with the next case rather than jump to it again.
       bool again = jumped_to_start && used == kOpGetGreaterOrEqual;
       if (!again) {
+        progress.repositioning_from(key, h);
         set_date(key, DateField{kCaseKey1DateOffset}, sel.start_date);
         op = kOpGetGreaterOrEqual;
       }
@@ -152,6 +161,7 @@ int scan_atneed_cases(const AtneedBody& body) {
       if (trace)
         show_error(strprintf("Looking after: Loc: %d %.16s, %s Name: %.30s", location + 1, group.c_str(),
                              format_date(date).c_str(), name.c_str()));
+      progress.repositioning_from(key, h);
       set_u32(key, U32Field{kCaseKey1DateOffset}, kAfterEveryDate);
       op = kOpGetGreater;
       continue;
@@ -192,9 +202,11 @@ void ar_group_leftovers(const AtneedBody& body) {
   bool first = true;
   for (int op = kOpGetGreaterOrEqual;; op = kOpGetNext) {
     if (bt_get(sort, key, op, 1) != 0) {
-      if (btrv_errno != kStatusEndOfFile)
-        show_error(
-            strprintf("Error ending scan of %s - %s", sort->path, status_with_words(btrv_errno).c_str()));
+      if (btrv_errno != kStatusEndOfFile) {
+        const std::string status = status_with_words(btrv_errno);
+        show_error(strprintf("Error ending scan of %s - %s", sort->path, status.c_str()));
+        mark_report_incomplete(strprintf("ERROR ENDING SCAN OF %s - %s", sort->path, status.c_str()));
+      }
       break;
     }
     const uint8_t* rec = sort->rec_buf;

@@ -108,7 +108,7 @@ TEST_F(SortFileOnDisk, GuardWaitsForTheOtherRunOrGivesUp) {
   ASSERT_GE(other, 0);
   ASSERT_EQ(::flock(other, LOCK_EX), 0);
   ASSERT_EQ(console_start_with_keys("xy<F3>"), 0);
-  EXPECT_EQ(acquire_sort_file(path.c_str()), 1);
+  EXPECT_EQ(acquire_sort_file(path.c_str()), kSortFileQuit);
   EXPECT_EQ(script_keys_left(), 0);
   EXPECT_FALSE(sort_file_held(path.c_str()));
 
@@ -159,6 +159,37 @@ TEST_F(SortFileOnDisk, UnusableLockFileRefusesTheRun) {
   EXPECT_EQ(test::read_file(path), "another run's file");
   unsetenv("ZTARPT");
   bt_reset();
+}
+
+// A symbolic link planted at the lock file's path in a shared directory
+// (pointing at an existing file or at nowhere) is never followed: the run
+// is refused with a message and nothing is made or locked where it points.
+TEST_F(SortFileOnDisk, LockFileIsNeverReachedThroughALink) {
+  std::string path = dir_ + "/arsort.tmp";
+  const std::string victim = dir_ + "/victim";
+  for (bool target_exists : {true, false}) {
+    SCOPED_TRACE(target_exists ? "link to a file" : "dangling link");
+    ::unlink(victim.c_str());
+    ::unlink((path + ".lock").c_str());
+    if (target_exists) {
+      ASSERT_TRUE(test::write_file(victim, "someone's file"));
+    }
+    ASSERT_EQ(::symlink(victim.c_str(), (path + ".lock").c_str()), 0);
+    ASSERT_EQ(console_start_with_keys("x"), 0);
+    EXPECT_EQ(acquire_sort_file(path.c_str()), 1);
+    EXPECT_EQ(script_keys_left(), 0);  // the message was shown
+    EXPECT_FALSE(sort_file_held(path.c_str()));
+    struct stat st;
+    EXPECT_EQ(::stat(victim.c_str(), &st) == 0, target_exists);
+    if (target_exists) {
+      EXPECT_EQ(test::read_file(victim), "someone's file");
+      // Nobody holds a lock on the link's target.
+      int fd = ::open(victim.c_str(), O_RDONLY);
+      ASSERT_GE(fd, 0);
+      EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+      ::close(fd);
+    }
+  }
 }
 
 }  // namespace

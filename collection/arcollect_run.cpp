@@ -83,16 +83,16 @@ int print_run(const CollectionSelection& sel, const std::string& firm) {
   // is aborted.
   std::unique_ptr<CsvFile> csv = start_run_csv();
   if (csv) csv->write_row(collection_csv_header());
-  int found = gather_collection_records(sel, sort);
-  if (found == 0)
-    show_error("No records were found.");
-  else
-    print_collection_report(sort, firm, csv.get());
+  std::string incomplete;
+  int found = gather_collection_records(sel, sort, &incomplete);
+  if (found == 0) show_error("No records were found.");
+  // What was gathered is printed; the paper says when it is not all.
+  if (found != 0 || !incomplete.empty()) print_collection_report(sort, firm, csv.get(), incomplete);
   print_end();
   finish_run_csv(std::move(csv));
   discard_collection_sort_file();
   close_files();
-  return 0;
+  return incomplete.empty() ? 0 : 1;
 }
 
 // The abort point: the operator quit at the print pause (1) or at a

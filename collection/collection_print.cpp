@@ -24,8 +24,8 @@ struct DirectorTotal {
 
 class CollectionPrinter {
  public:
-  CollectionPrinter(FileEntry* sort, const std::string& firm_name, CsvFile* csv)
-      : sort_(sort), firm_name_(firm_name), csv_(csv) {}
+  CollectionPrinter(FileEntry* sort, const std::string& firm_name, CsvFile* csv, const std::string& incomplete)
+      : sort_(sort), firm_name_(firm_name), csv_(csv), incomplete_(incomplete) {}
   void run();
 
  private:
@@ -51,6 +51,7 @@ class CollectionPrinter {
   CsvFile* csv_;
   char named_[4] = {0, 0, 0, 0};  // initials of director_name_
   std::string director_name_;
+  std::string incomplete_;
   int line_no_ = 60;  // so that the first account starts a page
   int page_no_ = 0;
   char current_[4] = {0, 0, 0, 0};
@@ -189,9 +190,16 @@ void CollectionPrinter::run() {
     if (line_no_ > kLastAccountLine) print_header();
     print_account(rec);
   }
-  end_director(false);
-  if (summary_count_ > 1) print_summary();
-  print_text("\f");
+  const bool printed = current_[0] != '\0';
+  if (printed) {
+    end_director(false);
+    if (summary_count_ > 1) print_summary();
+  }
+  if (!incomplete_.empty()) {
+    advance(2, 0);
+    print_text(" *** REPORT INCOMPLETE: " + incomplete_ + " ***");
+  }
+  if (printed || !incomplete_.empty()) print_text("\f");
 }
 
 }  // namespace
@@ -206,8 +214,9 @@ std::string director_display_name(const char* initials) {
   return strprintf("'%.3s'", initials);
 }
 
-void print_collection_report(FileEntry* sort, const std::string& firm_name, CsvFile* csv) {
-  CollectionPrinter printer(sort, firm_name, csv);
+void print_collection_report(FileEntry* sort, const std::string& firm_name, CsvFile* csv,
+                             const std::string& incomplete) {
+  CollectionPrinter printer(sort, firm_name, csv, incomplete);
   printer.run();
 }
 

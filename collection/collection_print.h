@@ -18,9 +18,12 @@ class CsvFile;
 
 // Prints the report from the open sort file.  `firm_name` heads every page.
 // With a CSV file, every account and total line also goes to it as a row
-// (collection_csv.h).  Throws PrintAbort (print/printer.h) when the
-// operator aborts.
-void print_collection_report(FileEntry* sort, const std::string& firm_name, CsvFile* csv = nullptr);
+// (collection_csv.h).  When the gathering missed records (`incomplete` says
+// why), the report's last line is "*** REPORT INCOMPLETE: <incomplete> ***";
+// with no records that line is all the report prints.  Throws PrintAbort
+// (print/printer.h) when the operator aborts.
+void print_collection_report(FileEntry* sort, const std::string& firm_name, CsvFile* csv = nullptr,
+                             const std::string& incomplete = "");
 
 // The director's name for the page header and the summary: `director_name`
 // from the directors file by the 3 initials, or the initials between two

@@ -55,7 +55,7 @@ void build_collection_record(const AccountTransactions& account, uint8_t* rec) {
   set_u32(rec, collection_rec::detail_position, position);
 }
 
-int gather_collection_records(const CollectionSelection& sel, FileEntry* sort) {
+int gather_collection_records(const CollectionSelection& sel, FileEntry* sort, std::string* scan_error) {
   FileEntry* cases = _file[kFileZt1];
   uint8_t key[kKeyBufferSize];
   std::memset(key, 0, sizeof key);
@@ -88,8 +88,10 @@ int gather_collection_records(const CollectionSelection& sel, FileEntry* sort) {
     ++found;
     put_text(24, 1, strprintf("%d records found.", found), kAttr);
   }
-  if (status != 0 && status != kStatusEndOfFile)
+  if (status != 0 && status != kStatusEndOfFile) {
     show_error(strprintf("Error ending scan of %s - %s", cases->path, status_with_words(status).c_str()));
+    *scan_error = strprintf("ERROR ENDING SCAN OF %s - %s", cases->path, status_with_words(status).c_str());
+  }
   account.table.clear();
   account.table.shrink_to_fit();
   return found;

@@ -2,6 +2,8 @@
 // account has a balance becomes one collection record in the sort file.
 #pragma once
 
+#include <string>
+
 #include "collection/account_transactions.h"
 #include "collection/collection_selection.h"
 #include "data/file_table.h"
@@ -19,7 +21,9 @@ void build_collection_record(const AccountTransactions& account, uint8_t* rec);
 // into the open sort file for each case the selection takes whose balance
 // does not round to 0.  A key pressed meanwhile asks "Do you want to
 // continue? (Y/N) "; No or QUIT ends the pass early.  Returns the number of
-// records inserted.
-int gather_collection_records(const CollectionSelection& sel, FileEntry* sort);
+// records inserted.  When the reading of the case headers ended on an error
+// status (shown as "Error ending scan of %s - %d"), `*scan_error` says so in
+// the words of the report's incomplete line; it is left alone otherwise.
+int gather_collection_records(const CollectionSelection& sel, FileEntry* sort, std::string* scan_error);
 
 }  // namespace zt

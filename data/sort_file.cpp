@@ -95,9 +95,13 @@ int acquire_sort_file(const char* path) {
   // another user's run serves as well.  Where no lock file can be made, no
   // sort file can be made either: the run goes on and the creation reports
   // the fault.  A lock file that exists but cannot be opened guards another
-  // run's file: the run is refused rather than let it touch that file.
-  int fd = ::open(lp.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) fd = ::open(lp.c_str(), O_RDONLY | O_CLOEXEC);
+  // run's file: the run is refused rather than let it touch that file.  A
+  // symbolic link there is refused as well: the lock file is created and
+  // opened where it stands, never where a link planted in a shared
+  // directory points.
+  constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
+  int fd = ::open(lp.c_str(), O_RDWR | O_CREAT | kFlags, 0666);
+  if (fd < 0 && errno != ELOOP) fd = ::open(lp.c_str(), O_RDONLY | kFlags);
   struct stat st;
   if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
     ::close(fd);
@@ -105,8 +109,9 @@ int acquire_sort_file(const char* path) {
     errno = EISDIR;
   }
   if (fd < 0) {
-    if (::access(lp.c_str(), F_OK) != 0) return 0;
-    show_error(strprintf("error locking %s - %s", lp.c_str(), errno_with_words(errno).c_str()));
+    const int err = errno;
+    if (::lstat(lp.c_str(), &st) != 0) return 0;
+    show_error(strprintf("error locking %s - %s", lp.c_str(), errno_with_words(err).c_str()));
     return 1;
   }
   for (;;) {
@@ -119,7 +124,7 @@ int acquire_sort_file(const char* path) {
     }
     if (show_error(strprintf("%s busy, press any key to continue or QUIT to abort.", path)) == 1) {
       ::close(fd);
-      return 1;
+      return kSortFileQuit;
     }
   }
   guards[path] = fd;
@@ -150,7 +155,7 @@ int open_sort_file(FileEntry* entry, const char* name) {
                          status_with_words(kStatusInvalidFileName).c_str()));
     return 1;
   }
-  if (acquire_sort_file(entry->path) != 0) return 1;
+  if (int guard = acquire_sort_file(entry->path); guard != 0) return guard;
   prepared_files().insert(entry->path);
   delete_sort_file(entry->path);
   int status = create_sort_file(entry);

@@ -45,13 +45,18 @@ inline constexpr int kSortSpecMaxSize =
     kSpecFileBlockSize + kMaxSortSegments * kSpecSegmentBlockSize + kAltSequenceSize;
 int build_sort_file_spec(const FileSpec& spec, uint8_t* out);
 
+// What acquire_sort_file and open_sort_file answer when the operator
+// chose QUIT at the busy message.
+inline constexpr int kSortFileQuit = 2;
+
 // Takes the guard of the sort file at `path`.  While another run holds it,
 // the operator sees "%s busy, press any key to continue or QUIT to abort."
 // and each key but QUIT tries again.  Returns 0 when the guard is held (or
-// when no lock file can be made in that directory, so that the creation of
-// the sort file reports the fault; the guard is then not held), 1 when the
-// operator quit or the lock failed (after a message).  Taking a guard this
-// process already holds returns 0.
+// when nothing stands at the lock file's path and none can be made there,
+// so that the creation of the sort file reports the fault; the guard is
+// then not held), kSortFileQuit when the operator quit, 1 when the lock
+// failed (after a message).  The lock file is never reached through a
+// symbolic link.  Taking a guard this process already holds returns 0.
 int acquire_sort_file(const char* path);
 
 // Releases the guard of `path` (nothing when it is not held).
@@ -67,9 +72,9 @@ void delete_sort_file(const char* path);
 // Prepares a run's sort file `name` ("/arsort.tmp") in the A/R directory:
 // sets the entry's path (a path too long is refused, never cut), takes the
 // guard, deletes any old file, creates it from the entry's spec and opens
-// it in accelerated mode.  0, or 1 after the operator has seen the failure
-// ("error creating %s - %d\n", "error opening %s - %d\n") or quit at the
-// busy message.
+// it in accelerated mode.  0; 1 after the operator has seen the failure
+// ("error creating %s - %d\n", "error opening %s - %d\n"); kSortFileQuit
+// when the operator quit at the busy message.
 int open_sort_file(FileEntry* entry, const char* name);
 
 // Closes and deletes the run's sort file and releases its guard (when

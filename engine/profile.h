@@ -72,6 +72,13 @@ enum ScanResult : int {
                      // quiet close-down, exit status 0, nothing more printed
 };
 
+// What the A/R gathering before the body tells the run sequence.
+enum GatherResult : int {
+  kGatherReady = 0,    // the body can run
+  kGatherStopped = 1,  // the operator stopped it: quiet close-down, exit status 0
+  kGatherFailed = 2,   // it failed (the operator has seen why): close-down, exit status 1
+};
+
 struct ReportProfile {
   // ---- Program constants --------------------------------------------------
   const char* version = "6.0";
@@ -120,7 +127,7 @@ struct ReportProfile {
   // The record scan (required).  Returns a ScanResult.
   std::function<int()> scan;
   // Gathering of the A/R transactions before the body, when the operator
-  // asked for them; 0 when ready, nonzero when the run must stop quietly.
+  // asked for them; a GatherResult.
   std::function<int()> gather_ar;
   // Close-down of the quiet and normal ends (selection abandoned, gathering
   // failed, scan stopped, report finished).  It replaces close_files: it

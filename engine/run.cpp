@@ -11,6 +11,7 @@
 #include "data/file_table.h"
 #include "engine/definitions.h"
 #include "engine/groups.h"
+#include "engine/page.h"
 #include "engine/profile.h"
 #include "engine/report_csv.h"
 #include "engine/selection.h"
@@ -40,24 +41,36 @@ void ask_ar_scan() {
   g_run.ar_scan = key > 0 && key < 0x100 && std::toupper(key) == 'Y';
 }
 
-// Step before the body: the ready message, or the A/R gathering.  False
-// when the gathering failed and the run ends quietly.
-bool prepare_body(const ReportProfile& p) {
+// Step before the body: the ready message, or the A/R gathering.  Returns
+// a GatherResult: anything but kGatherReady ends the run.
+int prepare_body(const ReportProfile& p) {
   clear_line(23);
   if (!p.asks_ar_scan) {
     if (p.ready_message) put_text(23, 1, p.ready_message, kAttr);
-    return true;
+    return kGatherReady;
   }
   if (!g_run.ar_scan) {
     put_text(23, 1, "Printing sales report without A/R record information.", kAttr);
-    return true;
+    return kGatherReady;
   }
   put_text(23, 1, "Sorting A/R file now...", kAttr);
-  if (p.gather_ar && p.gather_ar() != 0) return false;
+  if (p.gather_ar) {
+    int gathered = p.gather_ar();
+    if (gathered != kGatherReady) return gathered == kGatherStopped ? kGatherStopped : kGatherFailed;
+  }
   put_text(23, 24, "finished sorting.", kAttr);
   clear_line(24);
   put_text(24, 1, "Document being printed, press any key to pause.", kAttr);
-  return true;
+  return kGatherReady;
+}
+
+// The report's last line when it misses records, after a blank line (on a
+// new page when the page is full).
+void print_incomplete_line(const ReportProfile& p) {
+  ++line_no;
+  if (line_no > p.last_body_line) print_page_header();
+  print_at_text(line_no, 0, (" *** REPORT INCOMPLETE: " + g_run.incomplete + " ***").c_str());
+  ++line_no;
 }
 
 // Printer selection, body and end of the report; the exit status.  A print
@@ -68,10 +81,10 @@ int print_report(const ReportProfile& p) {
     return 1;
   }
   start_report_csv();
-  if (!prepare_body(p)) {
+  if (int gathered = prepare_body(p); gathered != kGatherReady) {
     drop_report_csv();
     close_down(p);
-    return 0;
+    return gathered == kGatherStopped ? 0 : 1;
   }
   int scan = p.scan ? p.scan() : kScanEnded;
   if (scan == kScanStopped) {
@@ -81,18 +94,23 @@ int print_report(const ReportProfile& p) {
   }
   if (btrv_errno != 0 && btrv_errno != kStatusEndOfFile) {
     const char* path = _file[kFileZt1] ? _file[kFileZt1]->path : "";
-    show_error(strprintf("Error ending scan of %s - %s", path, status_with_words(btrv_errno).c_str()));
+    const std::string status = status_with_words(btrv_errno);
+    show_error(strprintf("Error ending scan of %s - %s", path, status.c_str()));
+    mark_report_incomplete(strprintf("ERROR ENDING SCAN OF %s - %s", path, status.c_str()));
   }
   if (group_head) {
     finish_report_totals();
-    print_text("\f");
   } else {
     show_error("No records were found to print.");
   }
+  // What was printed stands; the paper says when it is not the whole report.
+  const bool incomplete = !g_run.incomplete.empty();
+  if (incomplete) print_incomplete_line(p);
+  if (group_head || incomplete) print_text("\f");
   print_end();
   finish_report_csv();
   close_down(p);
-  return 0;
+  return incomplete ? 1 : 0;
 }
 
 // The abort point: what is left to do after the operator aborted printing.
@@ -109,6 +127,10 @@ int abort_report(int code) {
 const RunState& run_state() { return g_run; }
 RunState& mutable_run_state() { return g_run; }
 void set_console_started_for_testing(bool started) { g_console_started = started; }
+
+void mark_report_incomplete(const std::string& why) {
+  if (g_run.incomplete.empty()) g_run.incomplete = why.empty() ? "RECORDS MISSING" : why;
+}
 
 int run_summary_report(const ReportProfile& p, int argc, char** /*argv*/) {
   bind_profile(p);

@@ -3,6 +3,8 @@
 // abort point, printer selection, the body and the close-down.
 #pragma once
 
+#include <string>
+
 namespace zt {
 
 struct ReportProfile;
@@ -11,11 +13,19 @@ struct ReportProfile;
 struct RunState {
   bool trace = false;    // started with exactly one argument
   bool ar_scan = false;  // the operator asked for the A/R transactions
+  std::string incomplete;  // why the report misses records; empty when whole
 };
 
 const RunState& run_state();
 // Tests set the state directly.
 RunState& mutable_run_state();
+
+// Records that the report misses records it should hold (a scan ended on an
+// error the operator has seen).  The report is still finished with what it
+// has; its last line then says "*** REPORT INCOMPLETE: <why> ***" and the
+// program ends with exit status 1.  The first reason given is the one
+// printed.
+void mark_report_incomplete(const std::string& why);
 
 // Runs the report with the profile and returns the exit status (0 or 1).
 // It starts the console itself (console_start); the program's entry point

@@ -139,26 +139,38 @@ TEST_F(RunTest, ArGatheringAndItsFailure) {
   p.histogram_file = "SALES.HST";
   bool ar_flag = false;
   std::string row23;
+  int gathered = kGatherStopped;
   p.gather_ar = [&] {
     ar_flag = run_state().ar_scan;
     row23 = screen_row_text(23);
-    return 1;
+    return gathered;
   };
   int closed = 0;
   p.close_down = [&] {
     ++closed;
     close_files();
   };
-  p.scan = [] { return kScanEnded; };
+  bool scanned = false;
+  p.scan = [&] {
+    scanned = true;
+    return kScanEnded;
+  };
+  // The operator's QUIT at the pause ends the run quietly; a failure ends
+  // it with exit status 1.  Neither runs the body.
   EXPECT_EQ(run(p, "Y<Enter>M2<Enter>96<Enter>P"), 0);
   EXPECT_TRUE(ar_flag);
   EXPECT_EQ(closed, 1);
   EXPECT_EQ(row23, " Sorting A/R file now...");
+  gathered = kGatherFailed;
+  EXPECT_EQ(run(p, "Y<Enter>M2<Enter>96<Enter>P"), 1);
+  EXPECT_EQ(closed, 2);
+  EXPECT_FALSE(scanned);
 }
 
 // A scan that ends on an error status is reported with the case file's
-// path, and the report is finished with what was gathered; end of file is
-// the normal end and says nothing.
+// path, and the report is finished with what was gathered, then says on
+// its last line that it is incomplete, and the run ends with exit status 1;
+// end of file is the normal end and says nothing.
 TEST_F(RunTest, ScanEndingOnAnErrorStatus) {
   for (int status : {2, 9}) {
     ReportProfile p = pnsales_profile();
@@ -170,10 +182,32 @@ TEST_F(RunTest, ScanEndingOnAnErrorStatus) {
     reset_groups();
     PrintCapture capture;
     const std::string keys = std::string(kSelect) + (status == 2 ? "Pxn" : "Pn");
-    EXPECT_EQ(run(p, keys), 0) << status;
+    EXPECT_EQ(run(p, keys), status == 2 ? 1 : 0) << status;
     EXPECT_EQ(console->saw("Error ending scan of " + firm.path("zt1") + " - 2"), status == 2);
-    EXPECT_NE(capture.bytes().find("Grand Total"), std::string::npos) << status;
+    const std::string out = capture.bytes();
+    const size_t total = out.find("Grand Total");
+    const size_t incomplete =
+        out.find("*** REPORT INCOMPLETE: ERROR ENDING SCAN OF " + firm.path("zt1") + " - 2 (I/O error) ***");
+    EXPECT_NE(total, std::string::npos) << status;
+    if (status == 2) {
+      ASSERT_NE(incomplete, std::string::npos) << out;
+      EXPECT_GT(incomplete, total);
+      EXPECT_EQ(out.substr(out.find('\f', incomplete)), "\f<END>");  // the last line of the report
+    } else {
+      EXPECT_EQ(out.find("REPORT INCOMPLETE"), std::string::npos);
+    }
   }
+  // Nothing gathered before the error: the paper still says so.
+  ReportProfile p = pnsales_profile();
+  p.scan = [] {
+    btrv_errno = kStatusIoError;
+    return kScanEnded;
+  };
+  reset_groups();
+  PrintCapture capture;
+  EXPECT_EQ(run(p, std::string(kSelect) + "Pxx"), 1);
+  EXPECT_TRUE(console->saw("No records were found to print."));
+  EXPECT_NE(capture.bytes().find("*** REPORT INCOMPLETE: ERROR ENDING SCAN OF "), std::string::npos);
 }
 
 TEST_F(RunTest, AbortWhilePausedEndsThePage) {

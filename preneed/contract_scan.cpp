@@ -12,6 +12,7 @@
 #include "engine/page.h"
 #include "engine/profile.h"
 #include "engine/report_csv.h"
+#include "engine/scan_progress.h"
 #include "engine/selection.h"
 #include "util/dates.h"
 #include "util/status_words.h"
@@ -134,26 +135,26 @@ int scan_preneed_contracts(const ContractScanSpec& spec, bool trace) {
   uint8_t key[kKeyBufferSize] = {};
   set_i16(key, I16Field{0}, sel.location);
   int op = kOpGetGreaterOrEqual;
-  // The key that caused the last repositioning.  A damaged date can make a
-  // repositioning land on the very record it started from; that record is
-  // then passed by reading on, so the scan can never stand still.
-  uint8_t repositioned_from[kKeyLength];
-  bool repositioned = false;
+  ScanProgress progress(kKeyLength, kDateOffset);
 
   for (;;) {
     if (g_reader(header, key, op, kKeyNumber) != 0) return kScanEnded;
-    const bool stuck = repositioned && std::memcmp(key, repositioned_from, kKeyLength) == 0;
-    repositioned = false;
     op = kOpGetNext;
+    switch (progress.read(key, header->rec_buf)) {
+      case ScanStep::kForward: break;
+      // A damaged date can make a repositioning land on the very record it
+      // started from; that record is passed by reading on.
+      case ScanStep::kSameRecord: continue;
+      // Reading on from a record already passed would never end.
+      case ScanStep::kPassed: btrv_errno = kStatusScanWentBack; return kScanEnded;
+    }
 
     const Contract c = current_contract();
     if (sel.location != 0 && c.location != sel.location) return kScanEnded;
 
     const int32_t day = day_number(c.date);
     if (day < start || day > end) {
-      if (stuck) continue;
-      std::memcpy(repositioned_from, key, kKeyLength);
-      repositioned = true;
+      progress.repositioning_from(key, header->rec_buf);
       if (day < start) {
         put_key_date(key, sel.start_date);
         op = kOpGetGreaterOrEqual;

@@ -81,14 +81,14 @@ class ContractScan : public ::testing::Test {
 
   // Builds the firm and runs pnsales with the selection keys (location,
   // period, summary mode, printer, no statistics); the exit status.
-  int run(const std::string& selection) {
+  int run(const std::string& selection, const std::string& after = "SPN") {
     if (!firm_.build()) return -1;
     test::point_environment_at(firm_.dir());
     if (chdir(firm_.dir().c_str()) != 0) return -1;
     clear_definitions();
     reset_groups();
     reset_page();
-    console_ = std::make_unique<test::ScriptedConsole>(selection + "SPN");
+    console_ = std::make_unique<test::ScriptedConsole>(selection + after);
     set_console_started_for_testing(true);
     char arg0[] = "pnsales";
     char* argv[] = {arg0, nullptr};
@@ -197,6 +197,39 @@ TEST_F(ContractScan, ADamagedDateDoesNotHoldTheScan) {
   ASSERT_EQ(run("1<Enter>Q3<Enter>96<Enter>"), 0);
   EXPECT_LT(g_reads.size(), 10u);
   EXPECT_EQ(total_calls, 2);
+}
+
+// Two contracts of one group dated FF FF FF FF lie beyond the date that
+// repositions past the group, so that repositioning from the second lands
+// on the first again.  The scan ends there with the scan-end message; the
+// report is finished, says on its last line that it is incomplete, and the
+// run ends with exit status 1.
+TEST_F(ContractScan, ARepositioningBackToAPassedContractEndsTheScan) {
+  firm_.add_case(contract("A1", 1, "ALPHA", pdate(1996, 7, 1), true));
+  firm_.add_case(contract("FF1", 1, "ALPHA", 0xFFFFFFFFu, false));
+  firm_.add_case(contract("FF2", 1, "ALPHA", 0xFFFFFFFFu, false));
+  firm_.add_case(contract("B1", 1, "BRAVO", pdate(1996, 7, 2), true));
+  g_read_limit = 50;
+  ASSERT_EQ(run("1<Enter>Q3<Enter>96<Enter>", "SPxN"), 1);
+  const std::vector<std::pair<int, std::string>> expected = {
+      {kOpGetGreaterOrEqual, "A1"},
+      {kOpGetNext, "FF1"},
+      {kOpGetGreater, "FF1"},  // landed on itself: read on
+      {kOpGetNext, "FF2"},
+      {kOpGetGreater, "FF1"},  // back to a contract passed: the end
+  };
+  ASSERT_EQ(g_reads.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(g_reads[i].op, expected[i].first) << i;
+    EXPECT_EQ(g_reads[i].name, expected[i].second) << i;
+  }
+  EXPECT_TRUE(console_->saw("Error ending scan of " + firm_.path("zt1") + " - 8"));
+  EXPECT_EQ(total_calls, 1);
+  const std::string out = capture_.bytes();
+  EXPECT_NE(out.find("Grand Total"), std::string::npos);
+  EXPECT_NE(
+      out.find("*** REPORT INCOMPLETE: ERROR ENDING SCAN OF " + firm_.path("zt1") + " - 8 (invalid positioning) ***"),
+      std::string::npos);
 }
 
 }  // namespace

@@ -308,7 +308,7 @@ TEST(Vestrasales, TransactionWithoutCaseStopsTheRun) {
   firm.add_ar(tx("NOBODY", "96-999", pdate(1996, 3, 3), "LOST", 1.00f, 3070));
   ASSERT_TRUE(firm.build());
   RunResult r = ProgramRun("vestrasales", firm.dir()).keys(dialogue("Y") + "xx").run();
-  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  ASSERT_EQ(r.exit_status, 1) << r.describe();  // the gathering failed
   EXPECT_TRUE(r.screen_contains("Can't find NOBODY" + std::string(24, ' ') + " in " + firm.path("zt1") + " - 4"));
   EXPECT_TRUE(r.screen_contains("Error ending scan of " + firm.path("ar") + " - 4"));
   EXPECT_EQ(r.printer, "<SETUP-R>");

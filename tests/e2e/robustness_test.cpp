@@ -366,7 +366,9 @@ std::vector<Situation> record_situations() {
 // The A/R file or its directory missing.
 std::vector<Situation> receivables_situations() {
   std::vector<Situation> v;
-  Situation s = row("A/R file missing", kAtNeed, 0, "Error opening @/ar - 12");
+  // The operator asked for the A/R transactions: a gathering that fails
+  // ends the run with exit status 1.
+  Situation s = row("A/R file missing", kAtNeed, 1, "Error opening @/ar - 12");
   s.prepare = [](Firm& f) { f.omit.push_back("ar"); };
   s.ar_answer = "Y";
   s.check = [](const FirmBuilder&, const RunResult& r) { EXPECT_EQ(r.printer, "<SETUP-R>"); };
@@ -377,13 +379,14 @@ std::vector<Situation> receivables_situations() {
   s.only = "pnsales";
   v.push_back(s);
   // The sort file beside the A/R file cannot be made.
-  s = row("A/R directory missing", kAtNeed, 0, "error creating @/nowhere/arsort.tmp - 25");
+  s = row("A/R directory missing", kAtNeed, 1, "error creating @/nowhere/arsort.tmp - 25");
   s.prepare = [](Firm& f) { f.env["ZTARPT"] = "@/nowhere"; };
   s.ar_answer = "Y";
   s.check = [](const FirmBuilder&, const RunResult& r) { EXPECT_EQ(r.printer, "<SETUP-R>"); };
   v.push_back(s);
   s.programs = kPreneed;
   s.only = "pnsales";
+  s.status = 0;
   s.message = "error opening @/nowhere/ar - 12";
   s.check = nullptr;
   v.push_back(s);
