@@ -114,8 +114,14 @@ int vestrasales_print_ar_transaction(const uint8_t* rec) {
   const double amount = round_to(get_f32(rec, ar_sort::amount), 2);
   WorkRecord work{};
   for (int i = 0; fed.list[i] >= 0; ++i) work.amount[fed.list[i]] += amount;
-  for (int k = 0; k < kMaxColumns; ++k)
-    if (round_to(work.amount[k], 2) != 0) print_column_value(line_no, k, amount);
+  for (int k = 0; k < kMaxColumns; ++k) {
+    if (round_to(work.amount[k], 2) == 0) continue;
+    print_column_value(line_no, k, amount);
+    // The line shows the transaction's amount; the row carries what the
+    // column adds to the totals, which is more when VESTRA.DAT lists the
+    // account twice for the column, so that the rows still add up.
+    csv_column_value(k, work.amount[k]);
+  }
   csv_end_row();
   add_sale(work.amount);
   delete_sort_record();

@@ -100,6 +100,60 @@ int count_lines_starting(const std::vector<std::string>& lines, const std::strin
   return n;
 }
 
+// Checks that the detail and A/R detail rows add up, in cents, to every
+// group subtotal, location subtotal and the grand total, and that the
+// closing line of the location totals repeats the grand total's total
+// column.  `first` is the index of the first of `columns` money columns.
+// Returns the number of rows of each kind and the grand total row.
+std::map<std::string, int> expect_rows_add_up(const CsvTable& t, int first, int columns,
+                                              std::vector<std::string>* grand_row) {
+  const int margin = t.column(kMarginHeading) >= 0 ? t.column(kMarginHeading) - first : -1;
+  auto money = [&](const std::vector<std::string>& row) {
+    Cents c = cents_of(row, first, columns);
+    if (margin >= 0) c[margin] = 0;
+    return c;
+  };
+  const Cents zero(columns, 0);
+  Cents group = zero, grand = zero;
+  std::map<std::string, Cents> by_location;
+  std::map<std::string, int> kinds;
+  for (const auto& row : t.rows) {
+    const std::string& kind = row[0];
+    ++kinds[kind];
+    const std::string& location = row[1];
+    if (!by_location.count(location)) by_location[location] = zero;
+    if (kind == "detail" || kind == "ar detail") {
+      EXPECT_FALSE(location.empty());
+      Cents c = money(row);
+      add_to(&group, c);
+      add_to(&by_location[location], c);
+      add_to(&grand, c);
+    } else if (kind == "group subtotal") {
+      EXPECT_EQ(money(row), group) << "group " << row[3] << " of location " << location;
+      group = zero;
+    } else if (kind == "location subtotal") {
+      EXPECT_EQ(money(row), by_location[location]) << "location " << location;
+      group = zero;
+    } else if (kind == "grand total") {
+      EXPECT_EQ(money(row), grand);
+      *grand_row = row;
+    } else if (kind == "all locations") {
+      // The grand total's total column, the only amount of the line.
+      EXPECT_FALSE(grand_row->empty());
+      int filled = 0;
+      for (int k = first; k < first + columns && !grand_row->empty(); ++k) {
+        if (row[k].empty()) continue;
+        ++filled;
+        long long total = 0, in_grand = 0;
+        EXPECT_TRUE(csv_cents(row[k], &total) && csv_cents((*grand_row)[k], &in_grand));
+        EXPECT_EQ(total, in_grand) << t.header[k];
+      }
+      EXPECT_EQ(filled, 1);
+    }
+  }
+  return kinds;
+}
+
 TEST_F(CsvOnTheDemoFirm, SummaryReportRowsAddUpToTheirTotals) {
   for (const SummaryProgram& p : kSummaries) {
     SCOPED_TRACE(p.name);
@@ -111,50 +165,8 @@ TEST_F(CsvOnTheDemoFirm, SummaryReportRowsAddUpToTheirTotals) {
     EXPECT_EQ(t.header[0], "Kind");
     EXPECT_EQ(t.header[t.header.size() - kTrailingFields], "Calls");
     const int first = kIdentityFields + p.text_fields;
-    const int margin = t.column(kMarginHeading) >= 0 ? t.column(kMarginHeading) - first : -1;
-    auto money = [&](const std::vector<std::string>& row) {
-      Cents c = cents_of(row, first, p.money_columns);
-      if (margin >= 0) c[margin] = 0;
-      return c;
-    };
-
-    const Cents zero(p.money_columns, 0);
-    Cents group = zero, grand = zero;
-    std::map<std::string, Cents> by_location;
-    std::map<std::string, int> kinds;
     std::vector<std::string> grand_row;
-    for (const auto& row : t.rows) {
-      const std::string& kind = row[0];
-      ++kinds[kind];
-      const std::string& location = row[1];
-      if (!by_location.count(location)) by_location[location] = zero;
-      if (kind == "detail" || kind == "ar detail") {
-        EXPECT_FALSE(location.empty());
-        Cents c = money(row);
-        add_to(&group, c);
-        add_to(&by_location[location], c);
-        add_to(&grand, c);
-      } else if (kind == "group subtotal") {
-        EXPECT_EQ(money(row), group) << "group " << row[3] << " of location " << location;
-        group = zero;
-      } else if (kind == "location subtotal") {
-        EXPECT_EQ(money(row), by_location[location]) << "location " << location;
-        group = zero;
-      } else if (kind == "grand total") {
-        EXPECT_EQ(money(row), grand);
-        grand_row = row;
-      } else if (kind == "all locations") {
-        // The grand total's total column, the only amount of the line.
-        ASSERT_FALSE(grand_row.empty());
-        int filled = 0;
-        for (int k = first; k < first + p.money_columns; ++k) {
-          if (row[k].empty()) continue;
-          ++filled;
-          EXPECT_EQ(row[k], grand_row[k]) << t.header[k];
-        }
-        EXPECT_EQ(filled, 1);
-      }
-    }
+    std::map<std::string, int> kinds = expect_rows_add_up(t, first, p.money_columns, &grand_row);
     EXPECT_GT(kinds["detail"], 10);
     if (std::string(p.name).substr(0, 2) != "pn") {
       EXPECT_GT(kinds["ar detail"], 0);
@@ -279,6 +291,50 @@ TEST_F(CsvOnTheDemoFirm, QuitWhilePrintingLeavesThePreviousFile) {
     EXPECT_EQ(read_file(csv), "previous report\r\n") << program;
     EXPECT_FALSE(any_temporary(root_)) << program;
   }
+}
+
+// VESTRA.DAT listing the transport account twice on its line: the column
+// takes a transaction twice, so the A/R row carries twice the amount its
+// line shows, and the rows still add up to the subtotal.
+TEST(CsvVestrasales, ATransactionCountedTwiceInAColumnStillAddsUp) {
+  FirmBuilder firm;
+  firm.with_defaults();
+  std::string vestra_dat;
+  for (int k = 0; k < 18; ++k) vestra_dat += k == 16 ? "3800+3800\n" : std::to_string(9000 + k) + "\n";
+  firm.add_file("VESTRA.DAT", vestra_dat).add_file("VESTRA.HST", "0,3000-3999/Sales\n");
+  CaseSpec c;
+  c.record_type = 'R';
+  c.name = "ADAMS";
+  c.account = "96-001";
+  c.case_date = pdate(1996, 3, 5);
+  c.group = "CHAPEL";
+  c.director = "JD";
+  c.services = {amount_line(3800, 100.0f)};
+  firm.add_case(c);
+  ArSpec a;
+  a.name = "ADAMS";
+  a.account = "96-001";
+  a.date = pdate(1996, 3, 10);
+  a.description = "LATE FEE";
+  a.amount = 25.0f;
+  a.gl_account = 3800;
+  firm.add_ar(a);
+  ASSERT_TRUE(firm.build());
+  const std::string csv = firm.path("vestra.csv");
+  RunResult r = ProgramRun("vestrasales", firm.dir()).keys("Y<Enter>M3<Enter>96<Enter>PN").env("ZTCSV", csv).run();
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  CsvTable t = read_back(csv);
+  const int transport = t.column("Transport (3800)");
+  ASSERT_GE(transport, 0);
+  ASSERT_GE(t.rows.size(), 3u);
+  EXPECT_EQ(t.rows[0][transport], "200.00");
+  EXPECT_EQ(t.rows[1][0], "ar detail");
+  EXPECT_EQ(t.rows[1][transport], "50.00");
+  EXPECT_EQ(t.rows[1][t.column("Description")], "LATE FEE");
+  EXPECT_EQ(t.rows[2][0], "group subtotal");
+  EXPECT_EQ(t.rows[2][transport], "250.00");
+  std::vector<std::string> grand_row;
+  expect_rows_add_up(t, kIdentityFields + 5, 18, &grand_row);
 }
 
 // A firm whose names hold commas, quotes and code page 437 letters.
