@@ -299,21 +299,7 @@ DemoFirm make_demo_firm() {
     }
   }
 
-  PrinterDefSpec draft;
-  draft.name = "Epson FX-1050";
-  draft.setup[0] = "\x1B@";
-  draft.setup[1] = "\x1B@\x1BM";
-  draft.setup[2] = "\x1B@\x0F";  // reports: condensed print
-  draft.setup[3] = "\x1B@\x1B" "E";
-  draft.end = "\x12";
-  PrinterDefSpec laser;
-  laser.name = "Office LaserJet";
-  laser.setup[0] = "\x1B" "E";
-  laser.setup[1] = "\x1B" "E\x1B(s12H";
-  laser.setup[2] = "\x1B" "E\x1B&l1O\x1B(s16.66H";  // landscape, small pitch
-  laser.setup[3] = "\x1B" "E";
-  laser.end = "\x1B" "E";
-  f.printers = {draft, laser};
+  f.printers = {demo_dot_matrix_printer(), demo_laser_printer()};
 
   PrinterEntrySpec lpt1;
   lpt1.printer_no = 0;
@@ -329,6 +315,28 @@ DemoFirm make_demo_firm() {
 
   f.text_files = demo_definition_files();
   return f;
+}
+
+PrinterDefSpec demo_dot_matrix_printer() {
+  PrinterDefSpec draft;
+  draft.name = "Epson FX-1050";
+  draft.setup[0] = "\x1B@";
+  draft.setup[1] = "\x1B@\x1BM";
+  draft.setup[2] = "\x1B@\x0F";  // reports: condensed print
+  draft.setup[3] = "\x1B@\x1B" "E";
+  draft.end = "\x12";
+  return draft;
+}
+
+PrinterDefSpec demo_laser_printer() {
+  PrinterDefSpec laser;
+  laser.name = "Office LaserJet";
+  laser.setup[0] = "\x1B" "E";
+  laser.setup[1] = "\x1B" "E\x1B(s12H";
+  laser.setup[2] = "\x1B" "E\x1B&l1O\x1B(s16.66H";  // landscape, small pitch
+  laser.setup[3] = "\x1B" "E";
+  laser.end = "\x1B" "E";
+  return laser;
 }
 
 }  // namespace zt::ztutil

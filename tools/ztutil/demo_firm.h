@@ -27,4 +27,9 @@ DemoFirm make_demo_firm();
 // The definition files of the six summary reports (name, content).
 std::vector<std::pair<std::string, std::string>> demo_definition_files();
 
+// The demo's two printers: an ESC/P dot-matrix printer (reports in condensed
+// print) and a PCL laser printer (reports landscape at a small pitch).
+PrinterDefSpec demo_dot_matrix_printer();
+PrinterDefSpec demo_laser_printer();
+
 }  // namespace zt::ztutil

@@ -14,7 +14,8 @@ constexpr const char* kCommands =
     "       ztutil load FILE SEQFILE\n"
     "       ztutil save FILE SEQFILE [KEY]\n"
     "       ztutil stat FILE\n"
-    "       ztutil demo DIR\n";
+    "       ztutil demo DIR\n"
+    "       ztutil setup DIR\n";
 
 constexpr const char* kHelp =
     "\n"
@@ -23,7 +24,10 @@ constexpr const char* kHelp =
     "load    inserts the records of a sequential file, all or none\n"
     "save    writes every record in the order of a key (default 0)\n"
     "stat    prints the record length, the keys and the record count\n"
-    "demo    writes a demo firm into DIR\n";
+    "demo    writes a demo firm into DIR\n"
+    "setup   writes an empty installation into DIR: the data files, one\n"
+    "        location, info.000, zt.prn with three printers, the definition\n"
+    "        files to edit\n";
 
 void print_usage() {
   std::fputs("usage: ", stderr);
@@ -49,6 +53,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(cmd, "save") == 0) return cmd_save(args);
   if (std::strcmp(cmd, "stat") == 0) return cmd_stat(args);
   if (std::strcmp(cmd, "demo") == 0) return cmd_demo(args);
+  if (std::strcmp(cmd, "setup") == 0) return cmd_setup(args);
   std::fprintf(stderr, "ztutil: unknown command \"%s\"\n", cmd);
   print_usage();
   return 1;

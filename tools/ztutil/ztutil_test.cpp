@@ -99,7 +99,11 @@ TEST_F(Ztutil, ErrorsAreTranslated) {
   r = ztutil({"create", path("zt1")});
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_NE(r.stderr_text.find("file exists"), std::string::npos) << r.stderr_text;
-  EXPECT_EQ(ztutil({"create", path("mystery")}).exit_status, 1);
+  r = ztutil({"create", path("mystery")});
+  EXPECT_EQ(r.exit_status, 1);
+  // A wrong kind is answered with the kinds there are.
+  EXPECT_NE(r.stderr_text.find("KIND one of zt1, zt2, sur, ar, fd, "), std::string::npos) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find(", status\n"), std::string::npos) << r.stderr_text;
   EXPECT_EQ(ztutil({}).exit_status, 1);
   EXPECT_EQ(ztutil({"frobnicate"}).exit_status, 1);
 }
@@ -180,6 +184,50 @@ TEST_F(Ztutil, DemoWritesACompleteFirm) {
   r = ztutil({"demo", firm.dir()});
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_NE(r.stderr_text.find("not a demo directory"), std::string::npos) << r.stderr_text;
+}
+
+TEST_F(Ztutil, SetupWritesAnEmptyInstallationThatReportsRunOn) {
+  const std::string dir = firm.dir() + "/office";
+  RunResult r = ztutil({"setup", dir});
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  for (const FileDefinition& def : package_file_definitions()) {
+    FileSpec got;
+    uint32_t count = 99;
+    EXPECT_EQ(stat_file(dir + "/" + def.kind, &got, &count), 0) << def.kind;
+    EXPECT_EQ(count, def.kind == "info" ? 1u : 0u) << def.kind;  // the one location the reports need
+  }
+  EXPECT_EQ(test::read_file(dir + "/info.000").size(), workstation::kLength);
+  const std::string printers = test::read_file(dir + "/zt.prn");
+  ASSERT_EQ(printers.size(), 3 * printer_def::kLength);
+  EXPECT_EQ(printers.compare(0, 11, "Plain text\0", 11), 0);
+  EXPECT_NE(printers.find("Epson FX-1050"), std::string::npos);
+  EXPECT_NE(printers.find("Office LaserJet"), std::string::npos);
+  for (const char* name : {"SALES.DAT", "SALES.HST", "MERCH.DAT", "SRVCE.DAT", "VESTRA.DAT", "CSHDV.HST"})
+    EXPECT_FALSE(test::read_file(dir + "/" + name).empty()) << name;
+
+  // A report runs on it, finds nothing, and prints nothing.
+  RunResult report = ProgramRun("pnsales", dir).keys("<Enter>Y96<Enter><Enter>Px").run();
+  EXPECT_EQ(report.exit_status, 0) << report.describe();
+  EXPECT_TRUE(report.screen_contains("No records were found to print.")) << report.describe();
+  EXPECT_TRUE(report.screen_contains("Plain te")) << report.describe();  // the default printer on row 0
+  EXPECT_EQ(report.printer, "");
+
+  // Neither an installation nor a demo firm is written over.
+  for (const std::string& taken : {dir, firm.dir() + "/demo"}) {
+    if (taken != dir) {
+      ASSERT_EQ(ztutil({"demo", taken}).exit_status, 0);
+    }
+    r = ztutil({"setup", taken});
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_NE(r.stderr_text.find(taken + " already holds the package's file zt1; choose an empty directory"),
+              std::string::npos)
+        << r.stderr_text;
+  }
+  // Nor a workstation's own printer file.
+  ASSERT_TRUE(test::write_file(firm.dir() + "/zt.prn", "x"));
+  r = ztutil({"setup", firm.dir()});
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_NE(r.stderr_text.find("already holds the package's file zt.prn"), std::string::npos) << r.stderr_text;
 }
 
 }  // namespace
