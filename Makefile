@@ -3,6 +3,10 @@
 #               then again with clang++ under AddressSanitizer and
 #               UndefinedBehaviorSanitizer, then each fuzz target briefly.
 #   make demo   builds, writes a demo firm under demo/ and runs pnsales.
+#   make install   installs the programs, helper, man pages and example
+#               definition files under PREFIX (default /usr/local), below
+#               DESTDIR when set.
+#   make package   builds the Debian package in the build directory.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -10,6 +14,8 @@ BENCH_BUILD ?= build-bench
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS    ?= 30
 FUZZ_CI_SECONDS ?= 20
+PREFIX     ?= /usr/local
+DESTDIR    ?=
 # Warnings are errors in CI.  Every configure states the setting, so a CI
 # run never leaves it behind in a build folder a developer uses next.
 ifeq ($(CI),true)
@@ -21,7 +27,7 @@ endif
 SHELL := /bin/bash
 .SHELLFLAGS := -o pipefail -c
 
-.PHONY: all setup build test test-plain test-asan fuzz fuzz-build fuzz-ci demo bench clean
+.PHONY: all setup build test test-plain test-asan fuzz fuzz-build fuzz-ci demo bench install package clean
 
 all: build
 
@@ -66,6 +72,12 @@ bench: setup
 
 demo: build
 	sh tools/demo.sh $(BUILD)
+
+install: build
+	sh tools/install.sh $(BUILD) "$(DESTDIR)" "$(PREFIX)"
+
+package: build
+	sh tools/package.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)

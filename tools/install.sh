@@ -1,0 +1,44 @@
+#!/bin/sh
+# Installs the package: the seven report programs, ztutil and helper into
+# PREFIX/bin, their manual pages into PREFIX/share/man, the demo's report
+# definition files as examples into PREFIX/share/doc/zt-reports/examples.
+# DESTDIR (may be empty) is put in front of every path, for staging.
+# Usage: sh tools/install.sh BUILD_DIR DESTDIR PREFIX   (called by `make install`)
+set -e
+build=${1:?usage: install.sh BUILD_DIR DESTDIR PREFIX}
+destdir=$2
+prefix=${3:?usage: install.sh BUILD_DIR DESTDIR PREFIX}
+root=$(cd "$(dirname "$0")/.." && pwd)
+programs="pnsales pnmerch pnservice vestrasales cashadv srvincome arcollect ztutil helper"
+
+for p in $programs; do
+  [ -x "$build/bin/$p" ] || { echo "install: $build/bin/$p is missing; run make build first" >&2; exit 1; }
+done
+# "ztutil (funeral home office reports 1.0.0)" gives 1.0.0.
+version=$("$build/bin/ztutil" --version | sed -n 's/.* \([0-9][0-9.]*\))$/\1/p')
+[ -n "$version" ] || { echo "install: no version from $build/bin/ztutil --version" >&2; exit 1; }
+
+bindir=$destdir$prefix/bin
+mandir=$destdir$prefix/share/man
+docdir=$destdir$prefix/share/doc/zt-reports
+install -d "$bindir" "$mandir/man1" "$mandir/man5" "$docdir/examples"
+for p in $programs; do
+  install -m 0755 "$build/bin/$p" "$bindir/$p"
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+sh "$root/tools/man_pages.sh" "$work/man" "$version"
+for page in "$work"/man/man1/*.1 "$work"/man/man5/*.5; do
+  section=${page##*.}
+  gzip -9n < "$page" > "$mandir/man$section/$(basename "$page").gz"
+  chmod 0644 "$mandir/man$section/$(basename "$page").gz"
+done
+
+# The definition files an empty installation starts from.
+"$build/bin/ztutil" setup "$work/setup" > /dev/null
+for f in "$work"/setup/*.DAT "$work"/setup/*.HST; do
+  install -m 0644 "$f" "$docdir/examples/"
+done
+install -m 0644 "$root/README.md" "$docdir/README.md"
+echo "installed zt-reports $version under $destdir$prefix"

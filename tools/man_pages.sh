@@ -1,0 +1,461 @@
+#!/bin/sh
+# Writes the manual pages into OUTDIR/man1 and OUTDIR/man5: the seven report
+# programs, ztutil and helper (section 1), the report definition files,
+# zt.prn and the workstation file (section 5).  The report programs share
+# their dialogue, keys, environment and exit statuses; each page adds what
+# is its own.
+# Usage: sh tools/man_pages.sh OUTDIR VERSION
+set -e
+out=${1:?usage: man_pages.sh OUTDIR VERSION}
+version=${2:?usage: man_pages.sh OUTDIR VERSION}
+date="December 2026"
+mkdir -p "$out/man1" "$out/man5"
+
+header() { # name section summary
+  printf '.TH %s %s "%s" "zt-reports %s" "Funeral home office reports"\n' \
+    "$(echo "$1" | tr a-z A-Z)" "$2" "$date" "$version"
+  printf '.SH NAME\n%s \\- %s\n' "$1" "$3"
+}
+
+common_keys() {
+  cat <<'END'
+.SH KEYS
+.TP
+.B Enter
+accept; at the location prompt: all locations; at the detail question: detail
+.TP
+.B Backspace
+step back in a field
+.TP
+.BR Left ", " Right ", " Del
+move within a date field (MM/DD/YY)
+.TP
+.B F10
+today's date in a date field
+.TP
+.B F2
+choose another printer (Up, Down and Enter in the list)
+.TP
+.B P
+print on the printer shown
+.TP
+.BR Esc ", " F1
+help: a page of the program's keys and dialogue, shown by
+.BR helper (1)
+.TP
+.B F3
+QUIT: at a prompt it ends the run; while printing is paused or at a
+printer fault it aborts the report
+.TP
+any key while printing
+pauses; then any key resumes, F3 aborts
+END
+}
+
+common_environment() {
+  cat <<'END'
+.SH ENVIRONMENT
+.TP
+.B ZTREST
+the data directory (default
+.IR /zt );
+.BR ZTDATA ", " ZTSURV ", " ZTARPT ", " ZTXTRA " and " ZTINFO
+move parts of the data elsewhere.  A file's path is its directory followed
+by
+.I /
+and its name.
+.TP
+.B ZTUSER
+the workstation number: the workstation file is
+.I info.NNN
+in ZTINFO
+.RI ( info.000
+when unset), see
+.BR zt-workstation (5).
+.TP
+.B ZTTERM
+0 colour attributes, 1 monochrome.
+.TP
+.BR ZTLPT1 ", " ZTLPT2 ", " ZTLPT3
+the printer ports LPT1: to LPT3:: a path is opened for appending (a file or
+a device); a value beginning with
+.B |
+is a command run by /bin/sh that receives the report on its standard input,
+for example
+.IR "|lp -d office" .
+Unset: /dev/lp0, /dev/lp1, /dev/lp2.
+.TP
+.BR ZTKEYS ", " ZTSCREEN ", " ZTCLOCK
+the test interface: keys from a file, the screens to a file, a fixed clock
+.RI ( "YYYY-MM-DD HH:MM" ).
+END
+}
+
+common_exit() {
+  cat <<'END'
+.SH EXIT STATUS
+.TP
+.B 0
+the report was printed, nothing was found to print, or the operator left the
+selection
+.TP
+.B 1
+a start-up step failed (definition file, data file, company information, no
+usable terminal of at least 80 x 25), the operator left the printer
+selection, or printing was aborted
+.TP
+.B 3
+test interface only: the key script ran out
+END
+}
+
+options_section() { # takes_trace
+  echo '.SH OPTIONS'
+  echo '.TP'
+  echo '.B \-\-help'
+  echo 'print a short description and exit (only as the one argument)'
+  echo '.TP'
+  echo '.B \-\-version'
+  echo 'print the version and exit (only as the one argument)'
+  if [ "$1" = trace ]; then
+    echo '.TP'
+    echo '.I TRACE'
+    echo 'any other single argument: show a trace message for each case of the scan;'
+    echo 'F3 at a trace message of a selected case ends the run'
+  fi
+}
+
+summary_page() { # name summary definition-files asks-ar asks-detail description
+  name=$1
+  {
+    header "$name" 1 "$2"
+    printf '.SH SYNOPSIS\n.B %s\n.RI [ TRACE ]\n' "$name"
+    echo '.SH DESCRIPTION'
+    echo ".B $name"
+    echo "$6"
+    echo '.PP'
+    echo 'The operator answers a dialogue on the terminal:'
+    echo '.IP \(bu 3'
+    if [ "$4" = yes ]; then
+      echo '"Do you want to scan prior AR records for sales information? (Y/N)":'
+      echo 'Y adds the period'"'"'s A/R transactions, copied into the sort file'
+      echo '.I arsort.tmp'
+      echo 'in ZTARPT for the run.'
+      echo '.IP \(bu 3'
+    fi
+    echo 'the location: a number and Enter, or Enter alone for all locations;'
+    echo '.IP \(bu 3'
+    echo 'the period: M (month), Q (quarter), Y (year) or R (range); then the month'
+    echo '(1-12) or quarter (1-4) and Enter, and the last two digits of the year'
+    echo 'and Enter; or the first and last date as MM/DD/YY.  A two-digit year is'
+    echo 'the latest year ending in those digits not more than two years ahead;'
+    if [ "$5" = yes ]; then
+      echo '.IP \(bu 3'
+      echo 'D (or Enter) for a line per sale, S for the totals only;'
+    fi
+    echo '.IP \(bu 3'
+    echo 'P to print on the printer shown, F2 to choose another;'
+    echo '.IP \(bu 3'
+    echo 'after the totals, "Do you want statistics? (Y/N)": Y prints the sales'
+    echo 'profile histograms.'
+    echo '.PP'
+    echo 'The report goes to the workstation'"'"'s report printer (see'
+    echo '.BR zt-workstation "(5) and " zt.prn (5))'
+    echo 'on its port.'
+    options_section trace
+    common_keys
+    common_environment
+    echo '.SH FILES'
+    echo "$3"
+    echo 'in the current directory: the report definition files, see'
+    echo '.BR zt-definitions (5);'
+    echo '.I zt.prn'
+    echo 'in the current directory; the data files in the data directories.'
+    common_exit
+    echo '.SH SEE ALSO'
+    for page in pnsales pnmerch pnservice vestrasales cashadv srvincome arcollect ztutil helper; do
+      [ "$page" = "$name" ] || echo ".BR $page (1),"
+    done
+    echo '.BR zt-definitions (5)'
+  } > "$out/man1/$name.1"
+}
+
+summary_page pnsales "preneed sales summary report" '.IR SALES.DAT " (11 lines) and " SALES.HST' no yes \
+'prints the preneed sales summary: one line per preneed contract, by location
+and sales group, with group and location subtotals, averages, proportions of
+the subtotal, a grand total and, for all locations, a block of location
+totals.  The two sales tax columns follow the rules of the location'"'"'s state
+(TN, NC, CT, IL or the general rules).'
+summary_page pnmerch "preneed merchandise summary report" '.IR MERCH.DAT " (6 lines) and " MERCH.HST' no yes \
+'prints one line per preneed contract with the sale and the cost of its
+merchandise in five categories (casket, alternative container, vault,
+clothing, other merchandise), the merchandise total and the gross margin in
+per cent.'
+summary_page pnservice "preneed service income summary report" '.IR SRVCE.DAT " (12 lines) and " SRVCE.HST' no yes \
+'prints one line per preneed contract with its service income in the twelve
+columns set by SRVCE.DAT (packaged funerals, services of staff, preparation,
+use of facilities, motor equipment and the total).'
+summary_page vestrasales "at-need sales summary report (Vestra)" '.IR VESTRA.DAT " (18 lines) and " VESTRA.HST' yes no \
+'prints the at-need sales of the period in eighteen general-ledger columns on
+234-column paper, always with detail lines, optionally with the period'"'"'s A/R
+transactions under their cases or in "From A/R records..." sections.'
+summary_page cashadv "at-need cash advance summary report" '.IR CSHDV.DAT " (12 lines) and " CSHDV.HST' yes yes \
+'prints the cash advances of the period'"'"'s at-need cases in twelve columns on
+154-column paper, optionally with the period'"'"'s A/R transactions.'
+summary_page srvincome "at-need service income summary report" '.IR SRVCE.DAT " (12 lines) and " SRVCE.HST' yes yes \
+'prints the service income of the period'"'"'s at-need cases in the twelve
+columns of SRVCE.DAT (shared with pnservice) on 154-column paper, optionally
+with the period'"'"'s A/R transactions.'
+
+{
+  header arcollect 1 "accounts receivable collection report"
+  printf '.SH SYNOPSIS\n.B arcollect\n'
+  cat <<'END'
+.SH DESCRIPTION
+.B arcollect
+prints every funeral case whose customer account has a balance other than
+zero, one page per funeral director who arranged it, with the name, the
+payor, the case date, the balance, the last payment and its date, the account
+number and the payor's phone, and the case's notes; a total per director and,
+with more than one director, a page of the directors' totals and the firm's.
+.PP
+The operator types a counselor's initials (or Enter for all) and a location
+number (or Enter for all), then accepts the printer with P (F2 chooses
+another).  While the accounts are gathered into the sort file
+.I fdsort.tmp
+in ZTARPT, any key asks whether to go on; N prints what was gathered so far.
+END
+  options_section
+  common_keys
+  common_environment
+  cat <<'END'
+.SH FILES
+.I zt.prn
+in the current directory; the data files in the data directories.
+.SH EXIT STATUS
+.TP
+.B 0
+the report was printed, also an empty one
+.TP
+.B 1
+a start-up step failed, the operator quit the dialogue or the printer
+selection, or printing was aborted
+.TP
+.B 3
+test interface only: the key script ran out
+.SH SEE ALSO
+.BR pnsales (1),
+.BR ztutil (1),
+.BR helper (1),
+.BR zt.prn (5),
+.BR zt-workstation (5)
+END
+} > "$out/man1/arcollect.1"
+
+{
+  header ztutil 1 "data utility of the funeral home office reports"
+  cat <<'END'
+.SH SYNOPSIS
+.B ztutil create
+.I FILE
+.RI [ KIND ]
+.br
+.B ztutil load
+.I FILE SEQFILE
+.br
+.B ztutil save
+.I FILE SEQFILE
+.RI [ KEY ]
+.br
+.B ztutil stat
+.I FILE
+.br
+.B ztutil demo
+.I DIR
+.br
+.B ztutil setup
+.I DIR
+.SH DESCRIPTION
+Creates, fills, saves and describes the keyed data files of the package (one
+SQLite database per file) and writes whole installations.
+.TP
+.B create
+creates an empty data file from the package's definition; KIND is zt1, zt2,
+sur, ar, fd, clrgy, docs, cemt, hosp, todo, folders, info, pnrec, pn,
+pn_fnce, tw, group, vendor or status (default: the base name of FILE).  An
+existing file is never replaced.
+.TP
+.B load
+inserts the records of a sequential file (per record: its length in
+decimal, a comma, the bytes, CR LF; an optional 0x1A ends it), creating
+FILE when it is missing.  A fault is reported with its record and byte
+offset, and nothing is loaded.
+.TP
+.B save
+writes every record in the order of a key (default 0) as a sequential file.
+.TP
+.B stat
+prints the record length, the keys with their segments and the record count.
+.TP
+.B demo
+writes a demo firm (three locations, preneed contracts, at-need cases, A/R
+transactions, directors, printers and the definition files) into DIR.
+.TP
+.B setup
+writes an empty installation into DIR: every data file (empty but for one
+location record to replace), the workstation file info.000, zt.prn with a
+plain-text, an ESC/P and a PCL printer, and the definition files to edit.  A
+directory that already holds a data file, info.000 or zt.prn is refused.
+END
+  options_section
+  cat <<'END'
+.SH EXIT STATUS
+0 on success; 1 on any error, reported on standard error with the record
+manager's status in words.
+.SH SEE ALSO
+.BR pnsales (1),
+.BR zt-definitions (5),
+.BR zt.prn (5),
+.BR zt-workstation (5)
+END
+} > "$out/man1/ztutil.1"
+
+{
+  header helper 1 "help program of the funeral home office reports"
+  cat <<'END'
+.SH SYNOPSIS
+.B helper
+.I FD OFFSET
+.SH DESCRIPTION
+The report programs start
+.B helper
+through PATH when the operator presses Esc or F1.  FD is the number of an
+inherited file descriptor of the shared help block, OFFSET the block's
+offset in it; the block names the program that asked.
+.B helper
+shows that program's help page (its keys, the dialogue's steps, where the
+report goes and how to stop) on the whole screen and returns on any key;
+the program then shows its screen as it was.
+.PP
+A missing or damaged block is refused with a message on standard error;
+a block that names no program of the package gets the general page.
+END
+  options_section
+  cat <<'END'
+.SH EXIT STATUS
+0 after the page was shown; 1 without a usable terminal; 2 when the help
+block cannot be read.
+.SH SEE ALSO
+.BR pnsales (1),
+.BR arcollect (1)
+END
+} > "$out/man1/helper.1"
+
+{
+  echo "'\\\" t"
+  header zt-definitions 5 "report definition files of the summary reports"
+  cat <<'END'
+.SH DESCRIPTION
+Each summary report reads two plain-text files from the current directory:
+its column definition file and its histogram definition file.
+.TS
+l l l.
+Report	Columns	Histograms
+pnsales	SALES.DAT (11 lines)	SALES.HST
+pnmerch	MERCH.DAT (6 lines)	MERCH.HST
+pnservice, srvincome	SRVCE.DAT (12 lines)	SRVCE.HST
+vestrasales	VESTRA.DAT (18 lines)	VESTRA.HST
+cashadv	CSHDV.DAT (12 lines)	CSHDV.HST
+.TE
+.SS Column definition file
+One definition line per report column, in column order; lines that begin
+with
+.B ;
+are comments and are not counted.  A line lists general-ledger accounts
+separated by
+.BR + ;
+an item is one account or a range
+.IR low - high .
+Empty items are skipped; an empty line gives a column that no account feeds.
+An account on two lines feeds both columns.  Every line must end within 98
+characters; lines after the required count are not read.
+.PP
+Example:
+.nf
+; service income, casket, vault, other merchandise, subtotal ...
+3000-3299
+4710+4715
+4730
+4720+4740-4799
+3000-3299+4710-4799
+.fi
+.SS Histogram definition file
+One bucket per line,
+.IR bound , low - high [/ label ],
+the bounds of a range in ascending order.  Each new account range starts a
+histogram, labelled (up to 20 characters) by its first line.
+.PP
+Example:
+.nf
+0,3000-3999/Services
+1000,3000-3999
+2500,3000-3999
+500,4700-4799/Merchandise
+.fi
+.SH DIAGNOSTICS
+A missing or malformed file stops the report at start-up with a message such
+as "Invalid SALES.DAT format: not enough lines." and exit status 1.
+.SH SEE ALSO
+.BR pnsales (1),
+.BR ztutil (1)
+END
+} > "$out/man5/zt-definitions.5"
+
+{
+  header zt.prn 5 "printer definition file"
+  cat <<'END'
+.SH DESCRIPTION
+.I zt.prn
+in the current directory holds one 360-byte record per printer, numbered
+from 0: the printer's name, a set-up string for each kind of output (D, F, R
+for reports, E) and the end string sent after a report.  Strings are the
+printer's own control codes, sent exactly as they stand.
+.PP
+The workstation file (see
+.BR zt-workstation (5))
+chooses printers by their record number.
+.B ztutil setup
+writes three: 0 a plain-text printer without control codes, 1 an ESC/P
+dot-matrix printer (reports in condensed print), 2 a PCL laser printer
+(reports landscape at a small pitch).
+.SH SEE ALSO
+.BR zt-workstation (5),
+.BR ztutil (1)
+END
+} > "$out/man5/zt.prn.5"
+
+{
+  header zt-workstation 5 "workstation file info.NNN"
+  cat <<'END'
+.SH DESCRIPTION
+The workstation file
+.I info.NNN
+(NNN the workstation number ZTUSER, 000 when unset) in the ZTINFO directory
+is 680 bytes long.  It holds the workstation's list of up to five printers:
+for each, its record number in
+.IR zt.prn ,
+its port (LPT1:, LPT2:, LPT3:), the kinds of output it is the default for (R
+for reports) and its margins; and the keyboard flag.  At start-up the report
+programs read it into the company area, behind the first location record.
+.PP
+The ports LPT1: to LPT3: are the values of ZTLPT1 to ZTLPT3 (a file, a
+device or |command).
+.SH FILES
+.I info.NNN
+in ZTINFO (default ZTREST).
+.SH SEE ALSO
+.BR zt.prn (5),
+.BR pnsales (1),
+.BR ztutil (1)
+END
+} > "$out/man5/zt-workstation.5"
