@@ -154,36 +154,26 @@ int create_package_file(const std::string& path, std::string_view kind, bool rep
   return BTRV(kOpCreate, pos_blk, buf.data(), &len, key, replace ? 0 : -1);
 }
 
+DataFile::DataFile(const std::string& path, int mode) {
+  if (path.size() > static_cast<size_t>(kMaxPathLength)) {
+    status_ = kStatusInvalidFileName;
+    return;
+  }
+  std::memcpy(key_, path.c_str(), path.size() + 1);
+  uint16_t len = 0;
+  char owner[1] = {0};
+  status_ = BTRV(kOpOpen, pos_blk_, owner, &len, key_, mode);
+  open_ = status_ == kStatusOk;
+}
+
+int DataFile::close() {
+  if (!open_) return kStatusOk;
+  open_ = false;
+  uint16_t len = 0;
+  return BTRV(kOpClose, pos_blk_, nullptr, &len, key_, 0);
+}
+
 namespace {
-
-// One open file of the record manager, closed again when it goes out of
-// scope.
-class OpenFile {
- public:
-  OpenFile(const std::string& path, int mode) {
-    if (path.size() > static_cast<size_t>(kMaxPathLength)) { status_ = kStatusInvalidFileName; return; }
-    std::memcpy(key_, path.c_str(), path.size() + 1);
-    uint16_t len = 0;
-    char owner[1] = {0};
-    status_ = BTRV(kOpOpen, pos_blk_, owner, &len, key_, mode);
-    open_ = status_ == kStatusOk;
-  }
-  ~OpenFile() { close(); }
-  int close() {
-    if (!open_) return kStatusOk;
-    open_ = false;
-    uint16_t len = 0;
-    return BTRV(kOpClose, pos_blk_, nullptr, &len, key_, 0);
-  }
-  int status() const { return status_; }
-  int call(int op, void* data, uint16_t* len, int key_num) { return BTRV(op, pos_blk_, data, len, key_, key_num); }
-
- private:
-  uint8_t pos_blk_[kPosBlockSize] = {};
-  char key_[kKeyBufferSize + 1] = {};
-  int status_ = kStatusFileNotOpen;
-  bool open_ = false;
-};
 
 constexpr size_t kMaxRecord = 65535;
 
@@ -191,7 +181,7 @@ constexpr size_t kMaxRecord = 65535;
 
 int insert_records(const std::string& path, const std::vector<std::string>& records, size_t* failed) {
   *failed = records.size();
-  OpenFile f(path, kModeNormal);
+  DataFile f(path, kModeNormal);
   if (f.status() != kStatusOk) return f.status();
   std::vector<uint32_t> inserted;
   inserted.reserve(records.size());
@@ -227,7 +217,7 @@ int insert_records(const std::string& path, const std::vector<std::string>& reco
 }
 
 int read_records(const std::string& path, int key_num, const std::function<void(std::string_view)>& fn) {
-  OpenFile f(path, kModeReadOnly);
+  DataFile f(path, kModeReadOnly);
   if (f.status() != kStatusOk) return f.status();
   std::vector<char> buf(kMaxRecord);
   int op = kOpGetFirst;
@@ -243,7 +233,7 @@ int read_records(const std::string& path, int key_num, const std::function<void(
 }
 
 int stat_file(const std::string& path, FileSpec* spec, uint32_t* record_count) {
-  OpenFile f(path, kModeReadOnly);
+  DataFile f(path, kModeReadOnly);
   if (f.status() != kStatusOk) return f.status();
   std::vector<char> buf(kMaxRecord);
   uint16_t len = static_cast<uint16_t>(buf.size());

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/recmgr/btrv.h"
 #include "platform/recmgr/file_spec.h"
 
 namespace zt {
@@ -33,6 +34,28 @@ const FileDefinition* find_package_file(std::string_view kind);
 // the record manager status, or kStatusInvalidOperation when the kind is
 // unknown.
 int create_package_file(const std::string& path, std::string_view kind, bool replace = false);
+
+// One file opened through the record manager (with the open mode), closed
+// again when it goes out of scope.
+class DataFile {
+ public:
+  DataFile(const std::string& path, int mode);
+  ~DataFile() { close(); }
+  DataFile(const DataFile&) = delete;
+  DataFile& operator=(const DataFile&) = delete;
+  // The status of the open.
+  int status() const { return status_; }
+  // One record manager call on the file.
+  int call(int op, void* data, uint16_t* len, int key_num) { return BTRV(op, pos_blk_, data, len, key_, key_num); }
+  // Closes the file (nothing when it is not open); the status of Close.
+  int close();
+
+ private:
+  uint8_t pos_blk_[kPosBlockSize] = {};
+  char key_[kKeyBufferSize + 1] = {};
+  int status_ = kStatusFileNotOpen;
+  bool open_ = false;
+};
 
 // Inserts the records into the existing file at `path`, in order.  When one
 // is refused, the records this call inserted before it are deleted again, so

@@ -1,4 +1,8 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <random>
 
 #include "tools/ztutil/ztutil.h"
 #include "util/status_words.h"
@@ -17,6 +21,25 @@ int fail(const std::string& message) {
 std::string kind_of_path(const std::string& path) {
   size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string name_beside(const std::string& path, const char* what) {
+  static unsigned counter = 0;
+  std::random_device random;
+  const size_t slash = path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  return dir + "." + kind_of_path(path) + "." + what + "-" + std::to_string(getpid()) + "-" +
+         std::to_string(++counter) + std::to_string(random() % 1000000);
+}
+
+std::string kind_of_node(unsigned mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISFIFO(mode)) return "a pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISREG(mode)) return "a regular file";
+  return "not a regular file";
 }
 
 }  // namespace zt::ztutil

@@ -1,9 +1,20 @@
 // ztutil load FILE SEQFILE
+//
+// All records or none: the sequential file is read record by record (never
+// whole, so that memory stays the same whatever its size), each record is
+// checked and inserted, and only when the last one is in does the load
+// become visible.  Into an existing file the records go in one transaction,
+// which a failure or a killed process leaves unmade; a missing file is
+// built under a temporary name in a private directory beside it and
+// renamed into place at the end, so that a failed load leaves no file.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cstring>
+#include <vector>
 
 #include "data/package_files.h"
 #include "tools/ztutil/seqfile.h"
@@ -11,42 +22,195 @@
 
 namespace zt::ztutil {
 
+namespace {
+
+constexpr const char kNothingLoaded[] = "; nothing loaded";
+
+// Opens the sequential file, which must be a regular file or a pipe:
+// the descriptor, or -1 after the refusal was printed.
+int open_input(const std::string& seq_path) {
+  struct stat st;
+  if (::stat(seq_path.c_str(), &st) != 0) {
+    fail("cannot open " + seq_path + ": " + std::strerror(errno) + kNothingLoaded);
+    return -1;
+  }
+  // A device or a directory is never opened: opening some devices acts on
+  // them, and none of them holds a sequential file.
+  if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+    fail(seq_path + " is " + kind_of_node(st.st_mode) + ", not a sequential file" + kNothingLoaded);
+    return -1;
+  }
+  int fd = ::open(seq_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    fail("cannot open " + seq_path + ": " + std::strerror(errno) + kNothingLoaded);
+    return -1;
+  }
+  if (::fstat(fd, &st) != 0 || (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode))) {
+    ::close(fd);
+    fail(seq_path + " is not a regular file or a pipe" + std::string(kNothingLoaded));
+    return -1;
+  }
+  return fd;
+}
+
+// The records of the sequential file into the open file, in order.  The
+// caller makes them all or none.  Returns the count, or -1 after the fault
+// was printed.
+long insert_all(DataFile& file, const FileSpec& spec, int input, const std::string& path,
+                const std::string& seq_path, std::vector<uint32_t>* inserted) {
+  SeqReader reader([input](char* buf, size_t n) { return ::read(input, buf, n); });
+  std::string record;
+  SeqFault fault;
+  std::vector<char> buf(kMaxSeqRecord);
+  const bool variable = (spec.file_flags & kFileVariableLength) != 0;
+  long count = 0;
+  for (;;) {
+    SeqReader::Result got = reader.next(&record, &fault);
+    if (got == SeqReader::kEnd) return count;
+    if (got == SeqReader::kFault) {
+      fail(seq_path + ": line " + std::to_string(fault.line) + ", byte " + std::to_string(fault.offset) + ": " +
+           fault.what + kNothingLoaded);
+      return -1;
+    }
+    ++count;
+    const std::string where = "record " + std::to_string(count) + " (line " + std::to_string(count) + " of " +
+                              seq_path + ")";
+    // A record is never cut to the record length nor padded to it: a file
+    // of fixed-length records takes exactly that length, a file of
+    // variable-length records at least it.
+    if (variable ? record.size() < spec.record_length : record.size() != spec.record_length) {
+      fail(where + " is " + std::to_string(record.size()) + " bytes long; the records of " + path + " are " +
+           (variable ? "at least " : "") + std::to_string(spec.record_length) + " bytes" + kNothingLoaded);
+      return -1;
+    }
+    std::memcpy(buf.data(), record.data(), record.size());
+    uint16_t len = static_cast<uint16_t>(record.size());
+    int st = file.call(kOpInsert, buf.data(), &len, 0);
+    if (st == kStatusOk && inserted != nullptr) {
+      uint32_t pos = 0;
+      len = sizeof pos;
+      st = file.call(kOpGetPosition, &pos, &len, 0);
+      if (st == kStatusOk) inserted->push_back(pos);
+    }
+    if (st != kStatusOk) {
+      fail(path + ": " + where + " refused: " + status_words(st) + kNothingLoaded);
+      return -1;
+    }
+  }
+}
+
+// Takes back the records a failed load inserted.
+void take_back(DataFile& file, const std::vector<uint32_t>& inserted) {
+  std::vector<char> buf(kMaxSeqRecord);
+  for (uint32_t p : inserted) {
+    std::memcpy(buf.data(), &p, sizeof p);
+    uint16_t len = static_cast<uint16_t>(buf.size());
+    if (file.call(kOpGetDirect, buf.data(), &len, 0) == kStatusOk) {
+      len = 0;
+      file.call(kOpDelete, buf.data(), &len, 0);
+    }
+  }
+}
+
+int load_existing(const std::string& path, int input, const std::string& seq_path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    return fail(path + " is " + kind_of_node(st.st_mode) + ", not a data file" + kNothingLoaded);
+  FileSpec spec;
+  uint32_t before = 0;
+  if (int status = stat_file(path, &spec, &before); status != 0)
+    return fail("cannot load " + path + ": " + status_words(status) + kNothingLoaded);
+  DataFile file(path, kModeNormal);
+  if (file.status() != kStatusOk) return fail("cannot load " + path + ": " + status_words(file.status()) + kNothingLoaded);
+  std::vector<uint32_t> inserted;
+  long count = insert_all(file, spec, input, path, seq_path, &inserted);
+  if (count < 0) {
+    take_back(file, inserted);
+    return 1;
+  }
+  if (int status = file.close(); status != 0)
+    return fail("cannot load " + path + ": " + status_words(status) + kNothingLoaded);
+  std::printf("loaded %ld records into %s\n", count, path.c_str());
+  return 0;
+}
+
+// Removes a data file built under a temporary name, with the files the
+// record manager keeps beside it, and its directory.
+void remove_built(const std::string& dir, const std::string& db) {
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((db + suffix).c_str());
+  ::rmdir(dir.c_str());
+}
+
+// Puts the built file at `path`, unless something appeared there
+// meanwhile.  0, or errno.
+int move_into_place(const std::string& built, const std::string& path) {
+  if (::renameat2(AT_FDCWD, built.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without the no-replace rename: a hard link refuses an
+  // existing name as well.
+  if (::link(built.c_str(), path.c_str()) != 0) return errno;
+  ::unlink(built.c_str());
+  return 0;
+}
+
+int load_new(const std::string& path, int input, const std::string& seq_path) {
+  const std::string kind = kind_of_path(path);
+  const FileDefinition* def = find_package_file(kind);
+  if (def == nullptr)
+    return fail(path + " does not exist and \"" + kind +
+                "\" is not one of the package's files; create it first: ztutil create FILE KIND");
+  // A directory of its own, which nobody else can write into, so that no
+  // link can be planted under the temporary name.
+  std::string dir;
+  for (int attempt = 0;; ++attempt) {
+    dir = name_beside(path, "load");
+    if (::mkdir(dir.c_str(), 0700) == 0) break;
+    if (errno != EEXIST || attempt == 100) return fail("cannot create " + path + ": " + std::strerror(errno));
+  }
+  const std::string db = dir + "/" + kind;
+  int status = create_package_file(db, kind, false);
+  if (status != 0) {
+    remove_built(dir, db);
+    return fail("cannot create " + path + ": " + status_words(status));
+  }
+  long count;
+  {
+    // Nobody else knows the file yet: its inserts may share transactions.
+    DataFile file(db, kModeAccelerated);
+    status = file.status();
+    count = status == 0 ? insert_all(file, def->spec, input, path, seq_path, nullptr) : -1;
+    if (status == 0 && count >= 0) status = file.close();
+  }
+  struct stat st;
+  if (status == 0 && count >= 0 && ::stat((db + "-wal").c_str(), &st) == 0 && st.st_size > 0)
+    status = kStatusIoError;  // the records are not all in the file itself
+  if (count < 0 || status != 0) {
+    remove_built(dir, db);
+    if (count < 0) return 1;
+    return fail("cannot load " + path + ": " + status_words(status) + kNothingLoaded);
+  }
+  if (int err = move_into_place(db, path); err != 0) {
+    remove_built(dir, db);
+    return fail("cannot create " + path + ": " + std::strerror(err) + kNothingLoaded);
+  }
+  remove_built(dir, db);
+  std::printf("loaded %ld records into %s\n", count, path.c_str());
+  return 0;
+}
+
+}  // namespace
+
 int cmd_load(const Args& args) {
   if (args.size() != 2) return fail("usage: ztutil load FILE SEQFILE");
   const std::string& path = args[0];
   const std::string& seq_path = args[1];
-  std::ifstream in(seq_path, std::ios::binary);
-  if (!in) return fail("cannot open " + seq_path);
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) return fail("cannot read " + seq_path);
-
-  // The whole file is checked before anything goes in.
-  std::vector<std::string> records;
-  SeqFault fault;
-  if (!parse_seq_file(content.str(), &records, &fault))
-    return fail(seq_path + ": line " + std::to_string(fault.line) + ", byte " + std::to_string(fault.offset) + ": " +
-                fault.what + "; nothing loaded");
-
+  int input = open_input(seq_path);
+  if (input < 0) return 1;
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
-    std::string kind = kind_of_path(path);
-    if (find_package_file(kind) == nullptr)
-      return fail(path + " does not exist and \"" + kind +
-                  "\" is not one of the package's files; create it first: ztutil create FILE KIND");
-    int status = create_package_file(path, kind, false);
-    if (status != 0) return fail("cannot create " + path + ": " + status_words(status));
-  }
-  size_t failed = 0;
-  int status = insert_records(path, records, &failed);
-  if (status != 0) {
-    if (failed < records.size())
-      return fail(path + ": record " + std::to_string(failed + 1) + " (line " + std::to_string(failed + 1) + " of " +
-                  seq_path + ") refused: " + status_words(status) + "; nothing loaded");
-    return fail("cannot load " + path + ": " + status_words(status));
-  }
-  std::printf("loaded %zu records into %s\n", records.size(), path.c_str());
-  return 0;
+  int status = ::lstat(path.c_str(), &st) == 0 ? load_existing(path, input, seq_path)
+                                                : load_new(path, input, seq_path);
+  ::close(input);
+  return status;
 }
 
 }  // namespace zt::ztutil

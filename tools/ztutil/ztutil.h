@@ -28,4 +28,13 @@ int fail(const std::string& message);
 // gives "zt1").
 std::string kind_of_path(const std::string& path);
 
+// A name for a temporary file or directory in the directory of `path`,
+// unique to this process and call: "<dir>/.<base>.<what>-<pid>-<n>".
+// Nothing is made; the caller creates it exclusively.
+std::string name_beside(const std::string& path, const char* what);
+
+// What stands at `path` in words ("a directory", "a symbolic link", "a
+// device", ...), for refusals; the path is never followed.
+std::string kind_of_node(unsigned mode);
+
 }  // namespace zt::ztutil
