@@ -1,0 +1,477 @@
+// How the seven reports scale with the size of the firm, each beside its
+// floor: a program that reads the same rows by the same indexes through
+// SQLite directly, in one read transaction, started the same way in the
+// same run.
+//
+// Firms of 10,000 and 100,000 cases (and 1,000,000 with ZT_BENCH_LARGE=1):
+// five locations, six groups, half preneed contracts and half at-need
+// cases dated over ten years, a detail record for every case, two A/R
+// transactions for every at-need case and one for every fourth contract.
+// The reports run over March 2015 for all locations (the preneed and
+// at-need reports in detail, the at-need ones with the A/R transactions;
+// arcollect over every counselor and location).
+//
+// For each firm and report: the best of three runs, the floor's best of
+// three, their ratio (targets: every report at most 2 times its floor at
+// 100,000 cases, arcollect at most 1.1) and the time per case of the firm.
+// Then pnsales, pnmerch and pnservice against each other (target: at most
+// 1.5), and eight pnsales runs at once against one (target: at least 6
+// times the throughput).
+//
+// Usage: bench_scaling [cases...]
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data/layout.h"
+#include "data/record_images.h"
+#include "platform/recmgr/btrv.h"
+#include "tests/support/firm_builder.h"
+#include "tests/support/program_run.h"
+#include "util/dates.h"
+#include "util/text.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using zt::CaseSpec;
+using zt::LineSpec;
+using zt::PackedDate;
+using zt::test::FirmBuilder;
+using zt::test::pdate;
+
+double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+constexpr int kLocations = 5;
+constexpr int kRuns = 3;
+constexpr int kParallel = 8;
+const char* const kGroups[] = {"TRADITIONAL", "CREMATION", "GRAVESIDE", "MEMORIAL", "SHIPPING", "VETERAN"};
+constexpr int kGroupCount = sizeof kGroups / sizeof kGroups[0];
+const char kAtneedTypes[] = "RSABT";
+const char kClock[] = "2015-04-15 10:00";
+const char kPeriodKeys[] = "M3<Enter>15<Enter>";
+
+// Definition files of the six summary reports.
+const char kSalesDat[] =
+    "4000-4099\n4700-4719\n4720-4739\n4740-4799\n4000-4099+4700-4799\n4900-4999\n2030\n2040\n"
+    "4800-4849\n5000-5999\n4000-4099+4700-4799+4900-4999+2030+2040+4800-4849+5000-5999\n";
+const char kMerchDat[] = "4700-4719\n4740\n4720-4739\n4760-4769\n4750-4759+4770-4799\n4700-4799\n";
+const char kServiceDat[] =
+    "4000\n4010+4950\n4020\n4030+1110\n4040\n4050\n4060\n4070\n4080\n4090\n4095+4720\n"
+    "4000-4099+4720+4950+1110+5000\n";
+const char kVestraDat[] =
+    "3000-3899+4500\n2135\n3050\n4050\n3060\n3070+4950\n3100\n4100\n3150\n4150\n"
+    "3200\n4200\n3250\n4250\n3300\n4300\n3800\n4500\n";
+const char kCashDat[] = "4510\n4520\n4530\n4540\n4550\n4560\n4570\n4580\n4590\n4600\n4610+3050\n4510-4610+3050\n";
+const char kHst[] = "0,3000-5999/All\n1000,3000-5999\n5000,3000-5999\n";
+
+// A day of the ten years 2010 to 2019 for case i, spread evenly.
+PackedDate case_day(int i) {
+  static const int32_t first = zt::day_number(pdate(2010, 1, 1));
+  const uint32_t h = static_cast<uint32_t>(i) * 2654435761u;
+  return zt::date_of_day(first + static_cast<int32_t>((h >> 8) % 3652));
+}
+
+CaseSpec make_case(int i) {
+  CaseSpec c;
+  const bool preneed = i % 2 == 0;
+  c.record_type = preneed ? 'P' : kAtneedTypes[(i / 2) % 5];
+  c.name = zt::strprintf("CASE %07d", i);
+  c.account = zt::strprintf("A%07d", i);
+  c.location = 1 + (i / 2) % kLocations;
+  c.group = kGroups[(i / 10) % kGroupCount];
+  c.director = i % 3 == 0 ? "JD" : "MRB";
+  c.service_type = "TR";
+  if (preneed) c.contract_date = case_day(i);
+  else c.case_date = case_day(i);
+  c.services = {LineSpec{4000, 16, 1500.0f, 0, 0}, LineSpec{3070, 0, 800.0f, 0, 0}};
+  c.merchandise = {LineSpec{4710, 0, 0, 900.0f, 2400.0f}, LineSpec{3050, 0, 0, 500.0f, 1200.0f}};
+  c.cash_advances = {LineSpec{4510, 0, 250.0f, 0, 0}};
+  c.credits = {LineSpec{4950, 17, 100.0f, 0, 0}};
+  c.payor_name = "DOE, JOHN";
+  c.notes = {"Balance due on delivery"};
+  return c;
+}
+
+std::vector<zt::ArSpec> case_transactions(int i, const CaseSpec& c) {
+  std::vector<zt::ArSpec> out;
+  if (i % 2 == 0 && i % 8 != 0) return out;
+  zt::ArSpec a;
+  a.name = c.name;
+  a.account = c.account;
+  a.date = i % 2 == 0 ? c.contract_date : c.case_date;
+  a.description = "CHARGES";
+  a.amount = 4850.0f;
+  a.gl_account = 3070;
+  out.push_back(a);
+  if (i % 2 == 1) {
+    a.date = zt::date_of_day(zt::day_number(a.date) + 20);
+    a.description = "PAYMENT";
+    a.amount = -1000.0f;
+    a.gl_account = 1110;
+    out.push_back(a);
+  }
+  return out;
+}
+
+// Inserts records into a data file through the record manager in
+// accelerated mode.
+class Loader {
+ public:
+  explicit Loader(const std::string& path) : path_(path) {
+    uint16_t len = 0;
+    ok_ = zt::BTRV(zt::kOpOpen, pos_, dummy_, &len, path_.data(), zt::kModeAccelerated) == 0;
+  }
+  bool insert(const std::string& rec) {
+    std::string r = rec;
+    uint16_t len = static_cast<uint16_t>(r.size());
+    if (ok_ && zt::BTRV(zt::kOpInsert, pos_, r.data(), &len, key_, 0) != 0) ok_ = false;
+    return ok_;
+  }
+  bool close() {
+    uint16_t len = 0;
+    return zt::BTRV(zt::kOpClose, pos_, dummy_, &len, key_, 0) == 0 && ok_;
+  }
+
+ private:
+  std::string path_;
+  uint8_t pos_[zt::kPosBlockSize] = {};
+  uint8_t key_[zt::kKeyBufferSize] = {};
+  uint8_t dummy_[1] = {0};
+  bool ok_ = false;
+};
+
+bool build_firm(FirmBuilder& firm, int cases) {
+  firm.with_defaults();
+  for (int l = 2; l <= kLocations; ++l) {
+    zt::LocationSpec loc;
+    loc.number = l;
+    loc.name = zt::strprintf("CHAPEL %d", l);
+    loc.tax1_rate = 7;
+    firm.add_location(loc);
+  }
+  firm.add_file("SALES.DAT", kSalesDat).add_file("SALES.HST", kHst);
+  firm.add_file("MERCH.DAT", kMerchDat).add_file("MERCH.HST", kHst);
+  firm.add_file("SRVCE.DAT", kServiceDat).add_file("SRVCE.HST", kHst);
+  firm.add_file("VESTRA.DAT", kVestraDat).add_file("VESTRA.HST", kHst);
+  firm.add_file("CSHDV.DAT", kCashDat).add_file("CSHDV.HST", kHst);
+  if (!firm.build()) return false;
+  Loader headers(firm.path("zt1")), details(firm.path("zt2")), ar(firm.path("ar"));
+  for (int i = 0; i < cases; ++i) {
+    const CaseSpec c = make_case(i);
+    bool ok = headers.insert(zt::case_header_record(c)) && details.insert(zt::case_detail_record(c));
+    for (const zt::ArSpec& a : case_transactions(i, c)) ok = ok && ar.insert(zt::ar_record(a));
+    if (!ok) return false;
+  }
+  return headers.close() && details.close() && ar.close();
+}
+
+// ---------------------------------------------------------------------------
+// The floor: a plain SQLite program on the files' own tables (records,
+// key_N), one read transaction per file for the whole report.
+
+class Db {
+ public:
+  explicit Db(const std::string& path) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+      std::fprintf(stderr, "cannot open %s\n", path.c_str());
+      std::exit(1);
+    }
+    sqlite3_exec(db_, "PRAGMA mmap_size = 1099511627776", nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+  }
+  ~Db() {
+    for (sqlite3_stmt* s : statements_) sqlite3_finalize(s);
+    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db_);
+  }
+  Db(const Db&) = delete;
+  Db& operator=(const Db&) = delete;
+
+  sqlite3_stmt* prepare(const std::string& sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
+      std::fprintf(stderr, "%s: %s\n", sql.c_str(), sqlite3_errmsg(db_));
+      std::exit(1);
+    }
+    statements_.push_back(s);
+    return s;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::vector<sqlite3_stmt*> statements_;
+};
+
+std::string column(sqlite3_stmt* s, int col) {
+  const char* p = static_cast<const char*>(sqlite3_column_blob(s, col));
+  return p ? std::string(p, sqlite3_column_bytes(s, col)) : std::string();
+}
+
+// Ordered key forms: a signed 16-bit integer big-endian with the sign bit
+// flipped; a date as year high, year low, month, day.
+std::string ordered_i16(int v) {
+  const uint16_t u = static_cast<uint16_t>(v) ^ 0x8000u;
+  return std::string{static_cast<char>(u >> 8), static_cast<char>(u & 0xFF)};
+}
+std::string ordered_date(PackedDate d) {
+  const int y = zt::date_year(d);
+  return std::string{static_cast<char>(y >> 8), static_cast<char>(y & 0xFF), static_cast<char>(zt::date_month(d)),
+                     static_cast<char>(zt::date_day(d))};
+}
+
+const char kKeyScan[] = "SELECT x.k, r.data FROM key_%d AS x CROSS JOIN records AS r ON r.id = x.id WHERE x.k >= ?1 ORDER BY x.k, x.id";
+
+class Floor {
+ public:
+  explicit Floor(const std::string& dir) : zt1_(dir + "/zt1"), zt2_(dir + "/zt2"), ar_(dir + "/ar") {
+    detail_ = zt2_.prepare("SELECT r.data FROM key_0 AS x CROSS JOIN records AS r ON r.id = x.id WHERE x.k = ?1");
+    case_ = zt1_.prepare("SELECT r.data FROM key_0 AS x CROSS JOIN records AS r ON r.id = x.id WHERE x.k = ?1");
+    ar_from_ = ar_.prepare(zt::strprintf(kKeyScan, 0));
+    ar_period_ = ar_.prepare(
+        "SELECT x.k, r.data FROM key_1 AS x CROSS JOIN records AS r ON r.id = x.id WHERE x.k >= ?1 AND x.k <= ?2 "
+        "ORDER BY x.k, x.id");
+    contracts_ = zt1_.prepare(zt::strprintf(kKeyScan, 6));
+    cases_ = zt1_.prepare(zt::strprintf(kKeyScan, 1));
+    all_cases_ = zt1_.prepare("SELECT r.data FROM key_9 AS x CROSS JOIN records AS r ON r.id = x.id ORDER BY x.k, x.id");
+  }
+
+  // The rows pnsales, pnmerch and pnservice read: the period's contracts by
+  // key 6, each one's detail and whether it has an A/R transaction.
+  void preneed(PackedDate start, PackedDate end) {
+    period_scan(contracts_, 19, start, end, [&](const std::string& rec) {
+      const std::string account_key = rec.substr(1, 39);
+      detail(account_key);
+      first_transaction(account_key, false);
+    });
+  }
+
+  // The rows the at-need reports read: the period's A/R transactions by key
+  // 1 with each one's case, then the period's cases by key 1 and the
+  // details of the listed ones.
+  void atneed(PackedDate start, PackedDate end) {
+    const std::string from = ordered_i16(0) + ordered_date(start), to = ordered_i16(0) + ordered_date(end);
+    sqlite3_reset(ar_period_);
+    sqlite3_bind_blob(ar_period_, 1, from.data(), static_cast<int>(from.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_blob(ar_period_, 2, to.data(), static_cast<int>(to.size()), SQLITE_TRANSIENT);
+    while (sqlite3_step(ar_period_) == SQLITE_ROW) look_up(case_, column(ar_period_, 1).substr(0, 39));
+    period_scan(cases_, 18, start, end, [&](const std::string& rec) {
+      if (std::strchr(kAtneedTypes, rec[0]) != nullptr) detail(rec.substr(1, 39));
+    });
+  }
+
+  // The rows arcollect reads: every case, its detail and its A/R
+  // transactions.
+  void collection() {
+    sqlite3_reset(all_cases_);
+    while (sqlite3_step(all_cases_) == SQLITE_ROW) {
+      const std::string account_key = column(all_cases_, 0).substr(1, 39);
+      detail(account_key);
+      first_transaction(account_key, true);
+    }
+  }
+
+  long touched() const { return touched_; }
+
+ private:
+  bool seek(sqlite3_stmt* s, const std::string& key) {
+    sqlite3_reset(s);
+    sqlite3_bind_blob(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    return sqlite3_step(s) == SQLITE_ROW;
+  }
+
+  void look_up(sqlite3_stmt* s, const std::string& key) {
+    if (seek(s, key)) touched_ += sqlite3_column_bytes(s, 0);
+  }
+  void detail(const std::string& account_key) { look_up(detail_, account_key); }
+
+  // The account's first A/R transaction, and with `all` the rest of them.
+  void first_transaction(const std::string& account_key, bool all) {
+    for (bool row = seek(ar_from_, account_key + std::string(4, '\0')); row; row = sqlite3_step(ar_from_) == SQLITE_ROW) {
+      if (column(ar_from_, 0).compare(0, 39, account_key) != 0) break;
+      touched_ += sqlite3_column_bytes(ar_from_, 1);
+      if (!all) break;
+    }
+  }
+
+  // Per group (the key's first `prefix` bytes): to the start date, through
+  // the end date, past the group.
+  void period_scan(sqlite3_stmt* s, size_t prefix, PackedDate start, PackedDate end,
+                   const std::function<void(const std::string&)>& fn) {
+    const std::string from = ordered_date(start), to = ordered_date(end);
+    bool row = seek(s, std::string());
+    while (row) {
+      const std::string k = column(s, 0);
+      const std::string group = k.substr(0, prefix), date = k.substr(prefix, 4);
+      if (date < from) {
+        row = seek(s, group + from);
+      } else if (date > to) {
+        row = seek(s, group + std::string(5, '\xFF'));
+      } else {
+        fn(column(s, 1));
+        row = sqlite3_step(s) == SQLITE_ROW;
+      }
+    }
+  }
+
+  Db zt1_, zt2_, ar_;
+  sqlite3_stmt *detail_, *case_, *ar_from_, *ar_period_, *contracts_, *cases_, *all_cases_;
+  long touched_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// The reports and their floors.
+
+struct Report {
+  const char* program;
+  const char* keys;
+  void (*floor)(Floor&);
+};
+
+void preneed_floor(Floor& f) { f.preneed(pdate(2015, 3, 1), pdate(2015, 3, 31)); }
+void atneed_floor(Floor& f) { f.atneed(pdate(2015, 3, 1), pdate(2015, 3, 31)); }
+void collection_floor(Floor& f) { f.collection(); }
+
+const std::string kPreneedKeys = std::string("<Enter>") + kPeriodKeys + "DPN";
+const std::string kVestraKeys = std::string("Y<Enter>") + kPeriodKeys + "PN";
+const std::string kCashKeys = std::string("Y<Enter>") + kPeriodKeys + "DPN";
+
+const Report kReports[] = {
+    {"pnsales", kPreneedKeys.c_str(), preneed_floor},   {"pnmerch", kPreneedKeys.c_str(), preneed_floor},
+    {"pnservice", kPreneedKeys.c_str(), preneed_floor}, {"vestrasales", kVestraKeys.c_str(), atneed_floor},
+    {"cashadv", kCashKeys.c_str(), atneed_floor},       {"srvincome", kCashKeys.c_str(), atneed_floor},
+    {"arcollect", "<Enter><Enter>P", collection_floor},
+};
+
+// Seconds of one run, or -1 after reporting its failure.  `printer` is the
+// port file (empty: the firm's default).
+double run_report(const Report& r, const FirmBuilder& firm, const std::string& printer = std::string()) {
+  zt::test::ProgramRun run(r.program, firm.dir());
+  run.keys(r.keys).clock(kClock).timeout(1800);
+  if (!printer.empty()) run.env("ZTLPT1", printer);
+  const auto t0 = Clock::now();
+  const zt::test::RunResult result = run.run();
+  const double s = seconds_since(t0);
+  if (result.exit_status != 0 || (printer.empty() && result.printer.size() < 1000)) {
+    std::fprintf(stderr, "%s failed:\n%s\n", r.program, result.describe().c_str());
+    return -1;
+  }
+  return s;
+}
+
+double best_report(const Report& r, const FirmBuilder& firm) {
+  double best = 1e9;
+  for (int k = 0; k < kRuns; ++k) {
+    const double s = run_report(r, firm);
+    if (s < 0) return -1;
+    best = std::min(best, s);
+  }
+  return best;
+}
+
+// The floor as a program of its own, as the report is: this program
+// started again with "--floor", timed from start to exit.
+std::string g_self;
+
+double best_floor(const Report& r, const FirmBuilder& firm) {
+  double best = 1e9;
+  for (int k = 0; k < kRuns; ++k) {
+    const auto t0 = Clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+      execl(g_self.c_str(), g_self.c_str(), "--floor", r.program, firm.dir().c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      std::fprintf(stderr, "the floor of %s failed\n", r.program);
+      return -1;
+    }
+    best = std::min(best, seconds_since(t0));
+  }
+  return best;
+}
+
+// The floor program: reads the report's rows of the firm in `dir`.
+int floor_main(const std::string& program, const std::string& dir) {
+  for (const Report& r : kReports) {
+    if (program != r.program) continue;
+    Floor f(dir);
+    r.floor(f);
+    return f.touched() > 0 ? 0 : 1;
+  }
+  return 2;
+}
+
+// Throughput of eight pnsales runs at once against one run.
+double parallel_throughput(const FirmBuilder& firm, double one_run) {
+  std::vector<std::thread> threads;
+  std::vector<double> times(kParallel, 0);
+  const auto t0 = Clock::now();
+  for (int i = 0; i < kParallel; ++i) {
+    threads.emplace_back([&, i] {
+      times[i] = run_report(kReports[0], firm, firm.path(zt::strprintf("parallel%d.out", i)));
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  const double wall = seconds_since(t0);
+  for (double t : times)
+    if (t < 0) return -1;
+  return kParallel * one_run / wall;
+}
+
+bool measure(int cases) {
+  const auto b0 = Clock::now();
+  FirmBuilder firm;
+  if (!build_firm(firm, cases)) {
+    std::fprintf(stderr, "could not build the firm of %d cases in %s\n", cases, firm.dir().c_str());
+    return false;
+  }
+  std::printf("firm of %d cases built in %.1f s\n", cases, seconds_since(b0));
+  std::printf("  %-12s %10s %10s %7s %12s\n", "report", "report s", "floor s", "ratio", "us per case");
+  double preneed[3] = {};
+  for (const Report& r : kReports) {
+    const double t = best_report(r, firm);
+    if (t < 0) return false;
+    const double f = best_floor(r, firm);
+    if (f < 0) return false;
+    std::printf("  %-12s %10.3f %10.3f %7.2f %12.2f\n", r.program, t, f, t / f, t * 1e6 / cases);
+    if (&r - kReports < 3) preneed[&r - kReports] = t;
+  }
+  const double hi = *std::max_element(preneed, preneed + 3), lo = *std::min_element(preneed, preneed + 3);
+  std::printf("  pnsales/pnmerch/pnservice slowest / fastest: %.2f (target at most 1.5)\n", hi / lo);
+  const double throughput = parallel_throughput(firm, preneed[0]);
+  if (throughput < 0) return false;
+  std::printf("  %d pnsales runs at once: %.2f times the throughput of one (target at least 6)\n", kParallel,
+              throughput);
+  std::fflush(stdout);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--floor") return floor_main(argv[2], argv[3]);
+  g_self = argv[0];
+  std::vector<int> sizes;
+  for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+  if (sizes.empty()) {
+    sizes = {10000, 100000};
+    const char* large = std::getenv("ZT_BENCH_LARGE");
+    if (large != nullptr && std::string(large) == "1") sizes.push_back(1000000);
+  }
+  std::printf("targets at 100,000 cases: every report at most 2 times its floor, arcollect at most 1.1\n");
+  for (int n : sizes)
+    if (n <= 0 || !measure(n)) return 1;
+  return 0;
+}
