@@ -41,4 +41,11 @@ std::vector<std::string> collection_total_row(const char* kind, const std::strin
   return row;
 }
 
+std::vector<std::string> collection_incomplete_row(const std::string& why) {
+  std::vector<std::string> row(kFields);
+  row[kKind] = "report incomplete";
+  row[kName] = csv_text(why);
+  return row;
+}
+
 }  // namespace zt

@@ -198,6 +198,7 @@ void CollectionPrinter::run() {
   if (!incomplete_.empty()) {
     advance(2, 0);
     print_text(" *** REPORT INCOMPLETE: " + incomplete_ + " ***");
+    write_csv(collection_incomplete_row(incomplete_));
   }
   if (printed || !incomplete_.empty()) print_text("\f");
 }

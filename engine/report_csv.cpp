@@ -97,6 +97,7 @@ const char* csv_kind_name(CsvKind kind) {
     case CsvKind::kGrandProportions: return "grand proportions";
     case CsvKind::kLocationTotal: return "location total";
     case CsvKind::kAllLocations: return "all locations";
+    case CsvKind::kIncomplete: return "report incomplete";
   }
   return "";
 }
@@ -159,6 +160,13 @@ void csv_location_total(int location, std::string_view name, int calls, double c
   *g_csv->trailing(kCallsShare) = csv_amount(calls_share);
   *g_csv->trailing(kSalesShare) = csv_amount(total_share);
   if (std::string* f = g_csv->column(active_profile().total_column)) *f = csv_amount(total);
+  g_csv->end();
+}
+
+void csv_incomplete_row(std::string_view why) {
+  if (!g_csv) return;
+  g_csv->begin(CsvKind::kIncomplete, 0, {});
+  *g_csv->field(kName) = csv_text(why);
   g_csv->end();
 }
 

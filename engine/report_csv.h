@@ -38,6 +38,7 @@ enum class CsvKind {
   kGrandProportions,
   kLocationTotal,        // a line of the location totals block
   kAllLocations,         // the block's closing "Grand Total:" line
+  kIncomplete,           // the report misses records: why, in the Name field
 };
 
 // The kind as the file writes it ("detail", "group subtotal", ...).
@@ -83,5 +84,8 @@ void csv_location_name(int location, std::string_view name);
 // the whole report): calls, the calls' share, total sales and their share.
 void csv_location_total(int location, std::string_view name, int calls, double calls_share,
                         double total, double total_share);
+
+// The row of the report's incomplete line, with the reason.
+void csv_incomplete_row(std::string_view why);
 
 }  // namespace zt

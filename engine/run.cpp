@@ -70,6 +70,7 @@ void print_incomplete_line(const ReportProfile& p) {
   ++line_no;
   if (line_no > p.last_body_line) print_page_header();
   print_at_text(line_no, 0, (" *** REPORT INCOMPLETE: " + g_run.incomplete + " ***").c_str());
+  csv_incomplete_row(g_run.incomplete);
   ++line_no;
 }
 

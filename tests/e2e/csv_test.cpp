@@ -337,6 +337,36 @@ TEST(CsvVestrasales, ATransactionCountedTwiceInAColumnStillAddsUp) {
   expect_rows_add_up(t, kIdentityFields + 5, 18, &grand_row);
 }
 
+// A report that misses records says so on its last row, as on its last
+// line: past the group lie two contracts whose dates send the scan back.
+TEST(CsvIncomplete, TheLastRowSaysWhyTheReportIsIncomplete) {
+  FirmBuilder firm;
+  firm.add_location(LocationSpec{}).with_report_printer();
+  std::string sales_dat;
+  for (int i = 0; i < 11; ++i) sales_dat += "4000-4099\n";
+  firm.add_file("SALES.DAT", sales_dat).add_file("SALES.HST", "0,4000-4099/Services\n");
+  for (const auto& [name, date] : {std::pair<const char*, PackedDate>{"ADAMS", pdate(1996, 3, 1)},
+                                   {"FFONE", 0xFFFFFFFFu}, {"FFTWO", 0xFFFFFFFFu}}) {
+    CaseSpec c = preneed_contract(name, std::string(name) + "-1", date, 1, "MAIN");
+    c.services = {amount_line(4000, 1000)};
+    firm.add_case(c);
+  }
+  ASSERT_TRUE(firm.build());
+  const std::string csv = firm.path("sales.csv");
+  RunResult r = ProgramRun("pnsales", firm.dir())
+                    .keys("<Enter>Y96<Enter>DPxN")
+                    .clock("1996-10-15 10:00")
+                    .env("ZTCSV", csv)
+                    .run();
+  EXPECT_EQ(r.exit_status, 1) << r.describe();
+  CsvTable t = read_back(csv);
+  ASSERT_FALSE(t.rows.empty());
+  EXPECT_EQ(t.rows.front()[t.column("Name")], "ADAMS");
+  EXPECT_EQ(t.rows.back()[0], "report incomplete");
+  EXPECT_EQ(t.rows.back()[t.column("Name")],
+            "ERROR ENDING SCAN OF " + firm.path("zt1") + " - 8 (invalid positioning)");
+}
+
 // A firm whose names hold commas, quotes and code page 437 letters.
 TEST(CsvNames, CommasQuotesAndCodePage437ComeBackIntact) {
   FirmBuilder firm;
