@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "print/raw_port.h"
+#include "print/rendered_port.h"
 
 namespace zt {
 
@@ -62,6 +63,14 @@ std::string port_label(int port) {
 
 std::unique_ptr<PrinterPort> make_printer_port(int port) {
   PortValue v = port_value(port);
+  switch (v.kind) {
+    case PortKind::kPdf:
+      return std::make_unique<RenderedPort>(RenderFormat::kPdf, std::move(v.target), kPortStallMs);
+    case PortKind::kText:
+      return std::make_unique<RenderedPort>(RenderFormat::kText, std::move(v.target), kPortStallMs);
+    case PortKind::kRaw:
+      break;
+  }
   return std::make_unique<RawPort>(std::move(v.target), kPortStallMs);
 }
 

@@ -3,7 +3,7 @@
 # As root it runs apt-get; otherwise it prints the command and stops.
 set -e
 need=""
-for pkg in cmake g++ make pkg-config libsqlite3-dev libncurses-dev libgtest-dev tmux clang libclang-rt-14-dev dpkg-dev man-db; do
+for pkg in cmake g++ make pkg-config libsqlite3-dev libncurses-dev libgtest-dev libcairo2-dev fonts-dejavu-core poppler-utils tmux clang libclang-rt-14-dev dpkg-dev man-db; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need="$need $pkg"
 done
 [ -z "$need" ] && exit 0

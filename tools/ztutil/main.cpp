@@ -1,5 +1,5 @@
 // ztutil: creates, loads, saves and describes the package's data files and
-// writes a demo installation.
+// writes a demo installation; renders captured printer streams.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,7 +15,8 @@ constexpr const char* kCommands =
     "       ztutil save FILE SEQFILE [KEY]\n"
     "       ztutil stat FILE\n"
     "       ztutil demo DIR\n"
-    "       ztutil setup DIR\n";
+    "       ztutil setup DIR\n"
+    "       ztutil render IN OUT.pdf|OUT.txt\n";
 
 constexpr const char* kHelp =
     "\n"
@@ -27,7 +28,9 @@ constexpr const char* kHelp =
     "demo    writes a demo firm into DIR\n"
     "setup   writes an empty installation into DIR: the data files, one\n"
     "        location, info.000, zt.prn with three printers, the definition\n"
-    "        files to edit\n";
+    "        files to edit\n"
+    "render  writes a printer stream captured earlier (a report printed to a\n"
+    "        file) as a PDF or as plain text, by OUT's ending\n";
 
 void print_usage() {
   std::fputs("usage: ", stderr);
@@ -54,6 +57,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(cmd, "stat") == 0) return cmd_stat(args);
   if (std::strcmp(cmd, "demo") == 0) return cmd_demo(args);
   if (std::strcmp(cmd, "setup") == 0) return cmd_setup(args);
+  if (std::strcmp(cmd, "render") == 0) return cmd_render(args);
   std::fprintf(stderr, "ztutil: unknown command \"%s\"\n", cmd);
   print_usage();
   return 1;

@@ -16,6 +16,7 @@ int cmd_save(const Args& args);
 int cmd_stat(const Args& args);
 int cmd_demo(const Args& args);
 int cmd_setup(const Args& args);
+int cmd_render(const Args& args);
 
 // "status 30 (not a record manager file)".
 std::string status_words(int status);

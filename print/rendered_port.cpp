@@ -1,0 +1,117 @@
+#include "print/rendered_port.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace zt {
+
+namespace {
+
+std::string error_text(int err) { return std::strerror(err != 0 ? err : EIO); }
+
+}  // namespace
+
+RenderedPort::RenderedPort(RenderFormat format, PortTarget target, int stall_ms)
+    : format_(format), target_(std::move(target)), stall_ms_(stall_ms) {}
+
+RenderedPort::~RenderedPort() { close_spool(); }
+
+bool RenderedPort::fault(std::string reason) {
+  reason_ = std::move(reason);
+  return false;
+}
+
+bool RenderedPort::open_spool() {
+  if (target_.spec.empty()) return fault(target_.command ? "the port names no command" : "the port names no file");
+  if (!target_.command && !out_.is_open() && !out_.open(target_.spec)) return fault(error_text(errno));
+  if (spool_ == nullptr) {
+    spool_ = std::tmpfile();
+    if (spool_ == nullptr) return fault("the spool file: " + error_text(errno));
+  }
+  return true;
+}
+
+bool RenderedPort::flush() {
+  if (pending_.empty()) return true;
+  if (!open_spool()) return false;
+  long before = std::ftell(spool_);
+  errno = 0;
+  if (std::fwrite(pending_.data(), 1, pending_.size(), spool_) != pending_.size() || std::fflush(spool_) != 0) {
+    // Whatever part of it reached the spool is taken back, so that the
+    // retry writes each byte once.
+    int err = errno;
+    std::clearerr(spool_);
+    if (before >= 0 && ftruncate(fileno(spool_), before) == 0) std::fseek(spool_, before, SEEK_SET);
+    return fault("the spool file: " + error_text(err));
+  }
+  pending_.clear();
+  return true;
+}
+
+bool RenderedPort::close() {
+  if (!flush()) return false;
+  if (spool_ == nullptr) return true;  // nothing was printed
+  if (!write_document()) return false;
+  close_spool();
+  return true;
+}
+
+bool RenderedPort::write_document() {
+  std::rewind(spool_);
+  Paper paper = paper_from_env();
+  if (!target_.command) {
+    if (!out_.is_open() && !out_.open(target_.spec)) return fault(error_text(errno));
+    if (!out_.rewind()) return fault(error_text(errno));
+    std::string error = render_stream(format_, spool_, out_.file(), paper);
+    if (!error.empty()) return fault(error);
+    if (!out_.commit()) return fault(error_text(errno));
+    return true;
+  }
+  std::FILE* document = std::tmpfile();
+  if (document == nullptr) return fault("the document's temporary file: " + error_text(errno));
+  std::string error = render_stream(format_, spool_, document, paper);
+  bool ok = error.empty() ? send_to_command(document) : fault(error);
+  std::fclose(document);
+  return ok;
+}
+
+// The whole document through a new run of the command.
+bool RenderedPort::send_to_command(std::FILE* document) {
+  std::rewind(document);
+  DevicePort command(target_, stall_ms_);
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, document)) > 0) {
+    command.write(std::string_view(buf, n));
+    if (!command.flush()) {
+      reason_ = command.fault_reason();
+      command.discard();
+      return false;
+    }
+  }
+  if (std::ferror(document)) return fault("the document's temporary file: " + error_text(errno));
+  if (!command.close()) {
+    reason_ = command.fault_reason();
+    command.discard();
+    return false;
+  }
+  return true;
+}
+
+void RenderedPort::discard() {
+  pending_.clear();
+  if (spool_ != nullptr && !target_.command) write_document();
+  close_spool();
+}
+
+void RenderedPort::close_spool() {
+  if (spool_ != nullptr) {
+    std::fclose(spool_);
+    spool_ = nullptr;
+  }
+  out_.abandon();
+}
+
+}  // namespace zt

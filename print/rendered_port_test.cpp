@@ -1,0 +1,93 @@
+#include "print/rendered_port.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace zt {
+namespace {
+
+constexpr int kStallMs = 300;
+
+class RenderedPortTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zt-rendered-port-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+  }
+  void TearDown() override {
+    std::string cleanup = "rm -rf " + dir_;
+    EXPECT_EQ(system(cleanup.c_str()), 0);
+  }
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  static std::string read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream buf;
+    buf << in.rdbuf();
+    return buf.str();
+  }
+  static PortTarget file(const std::string& path) {
+    PortTarget t;
+    t.spec = path;
+    return t;
+  }
+  std::string dir_;
+};
+
+// The document replaces the path only when the report is done; until then
+// the path keeps what it had.
+TEST_F(RenderedPortTest, TextReplacesThePathWhenClosed) {
+  std::ofstream(path("report.txt")) << "old report";
+  RenderedPort port(RenderFormat::kText, file(path("report.txt")), kStallMs);
+  port.write("\x1B@\x0F" "Riverside\r\n\n  total 12.00\f\x12");
+  ASSERT_TRUE(port.flush());
+  EXPECT_EQ(read(path("report.txt")), "old report");
+  ASSERT_TRUE(port.close());
+  EXPECT_EQ(read(path("report.txt")), "Riverside\n\n  total 12.00\n\f");
+  struct stat st;
+  ASSERT_EQ(stat(path("report.txt").c_str(), &st), 0);
+  EXPECT_NE(st.st_mode & 0044, 0u);  // readable like any new file, not only by its owner
+}
+
+TEST_F(RenderedPortTest, MissingDirectoryIsAFaultAtTheFirstBytes) {
+  RenderedPort port(RenderFormat::kPdf, file(path("no/such/report.pdf")), kStallMs);
+  port.write("abc");
+  EXPECT_FALSE(port.flush());
+  EXPECT_EQ(port.fault_reason(), "No such file or directory");
+  EXPECT_EQ(port.pending_size(), 3u);
+}
+
+// A failing command gets the whole document again on the retry.
+TEST_F(RenderedPortTest, CommandFailureIsRetriedWithTheWholeDocument) {
+  std::string flag = path("flag");
+  PortTarget command;
+  command.command = true;
+  command.spec = "if [ -e " + flag + " ]; then cat > " + path("out.txt") + "; else cat >/dev/null; touch " + flag +
+                 "; echo 'lp: printer office is stopped' >&2; exit 1; fi";
+  RenderedPort port(RenderFormat::kText, command, kStallMs);
+  port.write("page one\fpage two\f");
+  EXPECT_FALSE(port.close());
+  EXPECT_EQ(port.fault_reason(), "lp: printer office is stopped");
+  EXPECT_TRUE(port.close());
+  EXPECT_EQ(read(path("out.txt")), "page one\n\fpage two\n\f");
+}
+
+// After QUIT at a fault, a document for a path still holds what was
+// printed before.
+TEST_F(RenderedPortTest, DiscardKeepsWhatWasPrinted) {
+  RenderedPort port(RenderFormat::kText, file(path("aborted.txt")), kStallMs);
+  port.write("first page\f");
+  ASSERT_TRUE(port.flush());
+  port.write("never sent");
+  port.discard();
+  EXPECT_EQ(read(path("aborted.txt")), "first page\n\f");
+  EXPECT_TRUE(port.close());
+}
+
+}  // namespace
+}  // namespace zt
