@@ -504,6 +504,39 @@ int exit_code_of(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Consecutive reads share one read transaction, yet what another process
+// commits is found by the reader's next repositioning at once, and by a
+// scan going on in order once a quarter of a second has passed.
+TEST(RecmgrProcesses, AnotherProcessesCommitsAppearWithinTheBound) {
+  std::string dir = make_scratch_dir();
+  std::string path = dir + "/cases";
+  ASSERT_EQ(create_file(path, cases_spec()), 0);
+  Open f;
+  ASSERT_EQ(f.open(path), 0);
+  for (int i : {0, 2, 4}) ASSERT_EQ(f.insert(numbered_rec(i)), 0);
+  auto name = [](int i) { return numbered_rec(i).substr(0, 10); };
+  auto insert_elsewhere = [&](int i) {
+    return exit_code_of(spawn_child([&] {
+      Open g;
+      if (g.open(path) != 0) return 1;
+      if (g.insert(numbered_rec(i)) != 0) return 2;
+      return g.close() == 0 ? 0 : 3;
+    }));
+  };
+
+  EXPECT_EQ(f.get(kOpGetEqual, 0, name(1)), kStatusKeyNotFound);
+  ASSERT_EQ(f.get(kOpGetEqual, 0, name(2)), 0);
+  ASSERT_EQ(insert_elsewhere(1), 0);
+  EXPECT_EQ(f.get(kOpGetEqual, 0, name(1)), 0);
+  EXPECT_EQ(f.get(kOpGetGreaterOrEqual, 0, name(0)), 0);
+
+  // At R0 in key order; R3 is committed ahead of the scan.
+  ASSERT_EQ(insert_elsewhere(3), 0);
+  usleep(300 * 1000);
+  EXPECT_EQ(f.walk(kOpGetNext, 0), (std::vector<std::string>{"R0000001", "R0000002", "R0000003", "R0000004"}));
+  ASSERT_EQ(f.close(), 0);
+}
+
 TEST(RecmgrProcesses, InsertWhileAnotherScans) {
   std::string dir = make_scratch_dir();
   std::string path = dir + "/cases";

@@ -6,7 +6,15 @@
 //                           null key has no row
 // The database runs in write-ahead-log mode: readers never block the writer,
 // and each write is one committed transaction before the call returns.
+//
+// Consecutive reads of a file share one read transaction.  It is renewed
+// before a write, after the time limit, and at a repositioning when another
+// writer has committed since it began (the wal-index header that every
+// connection maps changes with each commit), so a repositioning sees what
+// others committed before it, as a fresh transaction would.
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -25,9 +33,12 @@ namespace {
 
 constexpr const char kFormatName[] = "zt record manager 1";
 constexpr int kBusyTimeoutMs = 3000;
-// A scan statement kept open longer than this is started afresh, so that a
+// A read transaction kept longer than this is started afresh, so that a
 // long scan sees other writers' records and does not hold back checkpoints.
 constexpr long long kSnapshotMaxMs = 250;
+// The first copy of the wal-index header at the start of the "-shm" file;
+// SQLite changes it with every committed transaction.
+constexpr size_t kWalIndexHeaderBytes = 48;
 // Bounds of a batch of inserts kept in one open transaction.
 constexpr int kBatchMaxInserts = 10000;
 constexpr long long kBatchMaxMs = 1000;
@@ -62,6 +73,59 @@ bool is_forward(SeekMode m) {
 
 constexpr int kSeekModes = 8;
 
+// Watches the wal-index header of a database, to tell whether another
+// connection committed since a moment taken.  The "-shm" file is mapped
+// read-only once this process's connection has it open (so that it can no
+// longer be truncated under the map); without the map every check answers
+// "changed", which only costs a renewal.
+class CommitWatch {
+ public:
+  CommitWatch() = default;
+  CommitWatch(const CommitWatch&) = delete;
+  CommitWatch& operator=(const CommitWatch&) = delete;
+  ~CommitWatch() { unmap(); }
+
+  // Maps the header of `database`'s wal-index, when not mapped yet.
+  void map(const char* database) {
+    if (header_ != nullptr || database == nullptr || *database == '\0') return;
+    std::string shm = std::string(database) + "-shm";
+    int fd = ::open(shm.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= static_cast<off_t>(kWalIndexHeaderBytes)) {
+      void* p = mmap(nullptr, kWalIndexHeaderBytes, PROT_READ, MAP_SHARED, fd, 0);
+      if (p != MAP_FAILED) header_ = static_cast<const unsigned char*>(p);
+    }
+    ::close(fd);
+  }
+  void unmap() {
+    if (header_ != nullptr) munmap(const_cast<unsigned char*>(header_), kWalIndexHeaderBytes);
+    header_ = nullptr;
+    taken_ = false;
+  }
+  // Remembers the header as it stands now.
+  void take() {
+    taken_ = header_ != nullptr;
+    if (taken_) load(seen_);
+  }
+  // False only when the header is known to be the one taken.
+  bool changed() const {
+    if (!taken_) return true;
+    unsigned char now[kWalIndexHeaderBytes];
+    load(now);
+    return std::memcmp(now, seen_, sizeof now) != 0;
+  }
+
+ private:
+  void load(unsigned char* out) const {
+    __atomic_thread_fence(__ATOMIC_ACQUIRE);
+    for (size_t i = 0; i < kWalIndexHeaderBytes; ++i) out[i] = __atomic_load_n(header_ + i, __ATOMIC_RELAXED);
+  }
+  const unsigned char* header_ = nullptr;
+  unsigned char seen_[kWalIndexHeaderBytes] = {};
+  bool taken_ = false;
+};
+
 class SqliteFile : public StoredFile {
  public:
   SqliteFile(sqlite3* db, FileSpec spec, bool batch_inserts)
@@ -76,10 +140,12 @@ class SqliteFile : public StoredFile {
     // Close reports a failed commit through finish(); a file dropped
     // without Close (the process ending) can only try.
     (void)flush_batch();
+    end_read();
+    watch_.unmap();
     for (auto* v : {&seek_, &insert_key_, &delete_key_, &find_key_})
       for (sqlite3_stmt* s : *v) sqlite3_finalize(s);
-    for (sqlite3_stmt* s : {begin_, commit_, rollback_, insert_rec_, update_rec_, delete_rec_,
-                            read_, count_})
+    for (sqlite3_stmt* s : {begin_, commit_, rollback_, begin_read_, end_read_, insert_rec_, update_rec_,
+                            delete_rec_, read_, count_})
       sqlite3_finalize(s);
     sqlite3_close_v2(db_);
     lock_.release();  // only after the connection is gone
@@ -96,13 +162,19 @@ class SqliteFile : public StoredFile {
              const OrderedKeys& keys) override;
   [[nodiscard]] int remove(uint32_t position, const KeysOfRecord& old_keys_of) override;
   [[nodiscard]] int count(uint32_t* records) override;
-  [[nodiscard]] int finish() override { return flush_batch(); }
+  [[nodiscard]] int finish() override {
+    int st = flush_batch();
+    end_read();
+    return st;
+  }
 
  private:
   [[nodiscard]] int prepare(sqlite3_stmt** slot, const std::string& sql);
   [[nodiscard]] int seek_statement(int key, SeekMode mode, sqlite3_stmt** stmt);
   [[nodiscard]] int step_scan(FoundEntry* found);
   void end_scan();
+  [[nodiscard]] int ensure_read(bool repositioning);
+  void end_read();
   [[nodiscard]] int begin();
   [[nodiscard]] int commit();
   void rollback();
@@ -118,6 +190,13 @@ class SqliteFile : public StoredFile {
   std::vector<sqlite3_stmt*> seek_;  // [(key + 1) * kSeekModes + mode]
   std::vector<sqlite3_stmt*> insert_key_, delete_key_, find_key_;  // [key]
   sqlite3_stmt *begin_ = nullptr, *commit_ = nullptr, *rollback_ = nullptr;
+  // The read transaction the reads share, and when it began.
+  sqlite3_stmt *begin_read_ = nullptr, *end_read_ = nullptr;
+  bool reading_ = false;
+  bool writing_ = false;  // inside a write transaction of this connection
+  bool had_read_ = false;
+  long long read_started_ = 0;
+  CommitWatch watch_;
   bool batch_inserts_;
   bool in_batch_ = false;
   int batch_count_ = 0;
@@ -131,7 +210,6 @@ class SqliteFile : public StoredFile {
   sqlite3_stmt* scan_ = nullptr;
   int scan_key_ = 0;
   bool scan_forward_ = true;
-  long long scan_started_ = 0;
   std::string scan_last_key_;
   uint32_t scan_last_pos_ = 0;
 };
@@ -220,11 +298,13 @@ int SqliteFile::seek(int key, SeekMode mode, std::string_view ordered_key, uint3
   if (scan_ && (mode == SeekMode::kAfterEntry || mode == SeekMode::kBeforeEntry) &&
       scan_key_ == key && scan_forward_ == fwd && scan_last_pos_ == position &&
       (key == kPhysicalOrder || scan_last_key_ == ordered_key) &&
-      now_ms() - scan_started_ < kSnapshotMaxMs)
+      now_ms() - read_started_ < kSnapshotMaxMs)
     return step_scan(found);
   end_scan();
+  int st = ensure_read(true);
+  if (st != kStatusOk) return st;
   sqlite3_stmt* stmt = nullptr;
-  int st = seek_statement(key, mode, &stmt);
+  st = seek_statement(key, mode, &stmt);
   if (st != kStatusOk) return st;
   if (key != kPhysicalOrder)
     sqlite3_bind_blob(stmt, 1, ordered_key.data(), static_cast<int>(ordered_key.size()), SQLITE_TRANSIENT);
@@ -232,14 +312,15 @@ int SqliteFile::seek(int key, SeekMode mode, std::string_view ordered_key, uint3
   scan_ = stmt;
   scan_key_ = key;
   scan_forward_ = fwd;
-  scan_started_ = now_ms();
   return step_scan(found);
 }
 
 int SqliteFile::read(uint32_t position, FoundEntry* found) {
   end_scan();
   if (int st = flush_batch(); st != kStatusOk) return st;
-  int st = prepare(&read_, "SELECT data FROM records WHERE id = ?1");
+  int st = ensure_read(true);
+  if (st != kStatusOk) return st;
+  st = prepare(&read_, "SELECT data FROM records WHERE id = ?1");
   if (st != kStatusOk) return st;
   sqlite3_bind_int64(read_, 1, position);
   int rc = sqlite3_step(read_);
@@ -247,9 +328,8 @@ int SqliteFile::read(uint32_t position, FoundEntry* found) {
     sqlite3_reset(read_);
     return rc == SQLITE_DONE ? kStatusInvalidRecordAddress : status_of(rc);
   }
-  // The record is copied out and the statement reset at once: a statement
-  // left on its row would hold this connection's read snapshot open, and
-  // every later call would miss what other writers commit.
+  // The record is copied out and the statement reset at once, so that the
+  // row does not outlive the read transaction.
   const void* d = sqlite3_column_blob(read_, 0);
   read_record_.assign(d ? static_cast<const char*>(d) : "", sqlite3_column_bytes(read_, 0));
   sqlite3_reset(read_);
@@ -259,27 +339,73 @@ int SqliteFile::read(uint32_t position, FoundEntry* found) {
   return kStatusOk;
 }
 
+// Keeps the read transaction the reads share, or begins it afresh: when
+// there is none, when it has reached the time limit, or at a repositioning
+// after another writer committed.  Inside a write transaction the reads see
+// everything already.
+int SqliteFile::ensure_read(bool repositioning) {
+  if (writing_) return kStatusOk;
+  if (reading_ && now_ms() - read_started_ < kSnapshotMaxMs && !(repositioning && watch_.changed()))
+    return kStatusOk;
+  end_read();
+  // The header is taken before the transaction's snapshot, so a commit in
+  // between is seen as a change (a needless renewal), never missed.
+  if (had_read_) watch_.map(sqlite3_db_filename(db_, "main"));
+  watch_.take();
+  int st = prepare(&begin_read_, "BEGIN DEFERRED");
+  if (st != kStatusOk) return st;
+  st = status_of(sqlite3_step(begin_read_));
+  sqlite3_reset(begin_read_);
+  if (st != kStatusOk) return st;
+  reading_ = true;
+  had_read_ = true;
+  read_started_ = now_ms();
+  return kStatusOk;
+}
+
+// Ends the shared read transaction, with the statements reading in it.
+void SqliteFile::end_read() {
+  if (!reading_) return;
+  end_scan();
+  for (sqlite3_stmt* s : {read_, count_}) {
+    if (s) sqlite3_reset(s);
+  }
+  reading_ = false;
+  if (sqlite3_get_autocommit(db_)) return;
+  if (prepare(&end_read_, "COMMIT") == kStatusOk) sqlite3_step(end_read_);
+  if (end_read_) sqlite3_reset(end_read_);
+}
+
 int SqliteFile::begin() {
   end_scan();
   if (int st = flush_batch(); st != kStatusOk) return st;
-  if (read_) sqlite3_reset(read_);
+  end_read();
   int st = prepare(&begin_, "BEGIN IMMEDIATE");
   if (st != kStatusOk) return st;
-  return status_of(sqlite3_step(begin_));
+  st = status_of(sqlite3_step(begin_));
+  sqlite3_reset(begin_);
+  writing_ = st == kStatusOk;
+  return st;
 }
 
 int SqliteFile::commit() {
   int st = prepare(&commit_, "COMMIT");
-  if (st != kStatusOk) return st;
+  if (st != kStatusOk) {
+    rollback();
+    return st;
+  }
   int rc = sqlite3_step(commit_);
+  sqlite3_reset(commit_);
   if (rc != SQLITE_DONE) {
     rollback();
     return status_of(rc) == kStatusDuplicateKey ? kStatusIoError : status_of(rc);
   }
+  writing_ = false;
   return kStatusOk;
 }
 
 void SqliteFile::rollback() {
+  writing_ = false;
   if (sqlite3_get_autocommit(db_)) return;
   if (prepare(&rollback_, "ROLLBACK") == kStatusOk) sqlite3_step(rollback_);
   if (rollback_) sqlite3_reset(rollback_);
@@ -439,7 +565,9 @@ int SqliteFile::remove(uint32_t position, const KeysOfRecord& old_keys_of) {
 
 int SqliteFile::count(uint32_t* records) {
   if (int st = flush_batch(); st != kStatusOk) return st;
-  int st = prepare(&count_, "SELECT count(*) FROM records");
+  int st = ensure_read(true);
+  if (st != kStatusOk) return st;
+  st = prepare(&count_, "SELECT count(*) FROM records");
   if (st != kStatusOk) return st;
   int rc = sqlite3_step(count_);
   if (rc != SQLITE_ROW) {
