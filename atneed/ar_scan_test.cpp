@@ -14,6 +14,7 @@
 #include "console/console.h"
 #include "data/file_table.h"
 #include "engine/run.h"
+#include "engine/report_run.h"
 #include "tests/support/firm_builder.h"
 #include "util/dates.h"
 
@@ -54,7 +55,6 @@ class ArScan : public ::testing::Test {
     close_files();
     unsetenv("ZTREST");
     unsetenv("ZTARPT");
-    mutable_run_state() = RunState{};
   }
 
   void add_case(const std::string& name, int location, const std::string& group) {
@@ -83,11 +83,12 @@ class ArScan : public ::testing::Test {
     setenv("ZTREST", firm_.dir().c_str(), 1);
     EXPECT_EQ(console_start_with_keys(keys), 0);
     EXPECT_EQ(open_files(0), 0);
-    mutable_run_state().ar_scan = true;
+    run_.flags.ar_scan = true;
     return scan_receivables(pdate(1996, 3, 1), pdate(1996, 3, 31), location);
   }
 
   test::FirmBuilder firm_;
+  ReportRun run_{vestrasales_profile()};
 };
 
 TEST_F(ArScan, CopiesThePeriodWithoutPaymentAccounts) {

@@ -35,16 +35,6 @@ inline constexpr uint32_t kAfterEveryDate = 0xFFFFFFFFu;
 inline constexpr int kFirstAllowanceAccount = 4900;
 inline constexpr int kLastAllowanceAccount = 4999;
 
-// The status of the case scan must survive the A/R sections that run in
-// the middle of it (the run sequence reports it at the end).
-class KeepStatus {
- public:
-  KeepStatus() : saved_(btrv_errno) {}
-  ~KeepStatus() { btrv_errno = saved_; }
- private:
-  int16_t saved_;
-};
-
 bool detail_lines() { return report_selection().detail != 0; }
 
 bool listed_type(char t) { return t == 'R' || t == 'S' || t == 'A' || t == 'B' || t == 'T'; }
@@ -69,16 +59,16 @@ std::string_view field_view(const uint8_t* rec, TextField f) {
   return std::string_view(reinterpret_cast<const char*>(rec + f.offset), f.width);
 }
 
-std::string_view tail_group_name() { return std::string_view(group_tail->name, sizeof group_tail->name); }
+std::string_view tail_group_name() { return std::string_view(group_tail()->name, sizeof group_tail()->name); }
 
 // "   Group: '%.16s'" of an A/R-only group, with a line before it when
 // asked for and after it, in detail mode; in summary mode it stays on the
 // current line.
 void ar_group_heading(std::string_view group, bool line_before) {
-  if (detail_lines() && line_before) ++line_no;
+  if (detail_lines() && line_before) ++line_no();
   std::string name = get_text(reinterpret_cast<const uint8_t*>(group.data()), TextField{0, 16});
-  print_at_text(line_no, 0, strprintf("   Group: '%.16s'", name.c_str()).c_str());
-  if (detail_lines()) ++line_no;
+  print_at_text(line_no(), 0, strprintf("   Group: '%.16s'", name.c_str()).c_str());
+  if (detail_lines()) ++line_no();
 }
 
 // One leftover transaction: printed (with its account number and name on
@@ -87,14 +77,13 @@ void print_leftover(const AtneedBody& body, const uint8_t* rec) {
   std::string account = get_text(rec, ar_sort::account_number);
   std::string name = get_text(rec, ar_sort::name);
   if (body.print_ar_transaction(rec) && detail_lines()) {
-    print_at_text(line_no, 0, strprintf(" %.9s %.9s", account.c_str(), name.c_str()).c_str());
+    print_at_text(line_no(), 0, strprintf(" %.9s %.9s", account.c_str(), name.c_str()).c_str());
     advance_detail_line();
   }
 }
 
 // The transactions of the listed case under its line.
 void ar_case_transactions(const AtneedBody& body, const uint8_t* header) {
-  KeepStatus keep;
   FileEntry* sort = ar_sort_file();
   uint8_t case_key[case_header::key0.width];
   std::memcpy(case_key, header + case_header::key0.offset, sizeof case_key);
@@ -168,7 +157,12 @@ int scan_atneed_cases(const AtneedBody& body) {
     }
 
     if (trace && show_error(body.listed_trace(h)) == 1) return kScanStopped;
-    if (enter_sale_group(location, field_view(h, case_header::group)) != 0) break;
+    if (enter_sale_group(location, field_view(h, case_header::group)) != 0) {
+      // The scan ends on the allocation failure just shown, not on a file
+      // status: the A/R sections of the break leave the sort file's.
+      btrv_errno = kStatusOk;
+      break;
+    }
     if (fetch_case_detail() != 0) {
       show_error(strprintf("Can't find parts for %s - %s", trim_right(name).c_str(),
                            status_with_words(btrv_errno).c_str()));
@@ -192,13 +186,12 @@ int scan_atneed_cases(const AtneedBody& body) {
 }
 
 void ar_group_leftovers(const AtneedBody& body) {
-  if (!run_state().ar_scan || group_tail == nullptr) return;
-  KeepStatus keep;
+  if (!run_state().ar_scan || group_tail() == nullptr) return;
   FileEntry* sort = ar_sort_file();
-  const int location = group_tail->location;
+  const int location = group_tail()->location;
   uint8_t key[kKeyBufferSize] = {};
   set_i16(key, ar_sort::location, static_cast<int16_t>(location));
-  std::memcpy(key + ar_sort::group.offset, group_tail->name, ar_sort::group.width);
+  std::memcpy(key + ar_sort::group.offset, group_tail()->name, ar_sort::group.width);
   bool first = true;
   for (int op = kOpGetGreaterOrEqual;; op = kOpGetNext) {
     if (bt_get(sort, key, op, 1) != 0) {
@@ -214,9 +207,9 @@ void ar_group_leftovers(const AtneedBody& body) {
         !same_group(field_view(rec, ar_sort::group), tail_group_name()))
       break;
     if (first) {
-      ++line_no;
-      print_at_text(line_no, 1, "From A/R records...");
-      ++line_no;
+      ++line_no();
+      print_at_text(line_no(), 1, "From A/R records...");
+      ++line_no();
       first = false;
     }
     print_leftover(body, rec);
@@ -225,7 +218,6 @@ void ar_group_leftovers(const AtneedBody& body) {
 
 void ar_location_leftovers(const AtneedBody& body, int location) {
   if (!run_state().ar_scan) return;
-  KeepStatus keep;
   FileEntry* sort = ar_sort_file();
   uint8_t key[kKeyBufferSize] = {};
   set_i16(key, ar_sort::location, static_cast<int16_t>(location));
@@ -236,8 +228,8 @@ void ar_location_leftovers(const AtneedBody& body, int location) {
     const uint8_t* rec = sort->rec_buf;
     if (get_i16(rec, ar_sort::location) != location) break;
     if (first) {
-      print_at_text(line_no, 1, "From A/R records...");
-      ++line_no;
+      print_at_text(line_no(), 1, "From A/R records...");
+      ++line_no();
       first = false;
     }
     std::string_view group = field_view(rec, ar_sort::group);
@@ -255,7 +247,6 @@ void ar_location_leftovers(const AtneedBody& body, int location) {
 
 void ar_other_locations(const AtneedBody& body) {
   if (!run_state().ar_scan) return;
-  KeepStatus keep;
   FileEntry* sort = ar_sort_file();
   uint8_t key[kKeyBufferSize] = {};
   char previous[ar_sort::group.width] = {};
@@ -266,8 +257,8 @@ void ar_other_locations(const AtneedBody& body) {
     int location = get_i16(rec, ar_sort::location);
     std::string_view group = field_view(rec, ar_sort::group);
     if (current == 0) {
-      ++line_no;
-      print_at_text(line_no, 1, "From A/R records...");
+      ++line_no();
+      print_at_text(line_no(), 1, "From A/R records...");
     }
     if (current == 0 || location != current) {
       if (current != 0) print_location_subtotal(current);

@@ -40,8 +40,8 @@ void print_case_line(const uint8_t* h, const uint8_t*, const WorkRecord& work) {
                          strprintf(" %.9s", get_text(h, case_header::name).c_str()) +
                          strprintf(" %.5s", format_date(get_date(h, case_header::case_date)).c_str()) +
                          strprintf(" %.3s", get_text(h, case_header::director).c_str());
-  print_at_text(line_no, 0, identity.c_str());
-  print_detail_amounts(line_no, work.amount);
+  print_at_text(line_no(), 0, identity.c_str());
+  print_detail_amounts(line_no(), work.amount);
 }
 
 }  // namespace
@@ -67,9 +67,9 @@ int cash_service_print_ar_transaction(const uint8_t* rec) {
   for (int i = 0; fed.list[i] >= 0; ++i) work.amount[fed.list[i]] += amount;
   if (detail_lines()) {
     begin_ar_csv_row(rec);
-    print_at_text(line_no, kArDatePosition,
+    print_at_text(line_no(), kArDatePosition,
                   format_date(get_date(rec, ar_sort::transaction_date)).substr(0, 5).c_str());
-    print_detail_amounts(line_no, work.amount);
+    print_detail_amounts(line_no(), work.amount);
     csv_end_row();
   }
   add_sale(work.amount);

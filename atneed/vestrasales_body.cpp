@@ -73,10 +73,10 @@ std::string case_identity(const uint8_t* h, const uint8_t* detail) {
 }
 
 void print_case_line(const uint8_t* h, const uint8_t* detail, const WorkRecord& work) {
-  print_at_text(line_no, 0, case_identity(h, detail).c_str());
-  print_detail_amounts(line_no, work.amount);
+  print_at_text(line_no(), 0, case_identity(h, detail).c_str());
+  print_detail_amounts(line_no(), work.amount);
   const std::string comments = get_text(detail, case_detail::comments).substr(0, 14);
-  print_at_text(line_no, kCommentsPosition, strprintf(" %-14.14s", comments.c_str()).c_str());
+  print_at_text(line_no(), kCommentsPosition, strprintf(" %-14.14s", comments.c_str()).c_str());
   csv_text_value(kCsvComments, comments);
 }
 
@@ -106,17 +106,17 @@ int vestrasales_print_ar_transaction(const uint8_t* rec) {
     return 0;
   }
   begin_ar_csv_row(rec);
-  print_at_text(line_no, kArDatePosition,
+  print_at_text(line_no(), kArDatePosition,
                 format_date(get_date(rec, ar_sort::transaction_date)).substr(0, 5).c_str());
   const std::string description = get_text(rec, ar_sort::description).substr(0, 13);
-  print_at_text(line_no, kArDescriptionPosition, description.c_str());
+  print_at_text(line_no(), kArDescriptionPosition, description.c_str());
   csv_text_value(kCsvDescription, description);
   const double amount = round_to(get_f32(rec, ar_sort::amount), 2);
   WorkRecord work{};
   for (int i = 0; fed.list[i] >= 0; ++i) work.amount[fed.list[i]] += amount;
   for (int k = 0; k < kMaxColumns; ++k) {
     if (round_to(work.amount[k], 2) == 0) continue;
-    print_column_value(line_no, k, amount);
+    print_column_value(line_no(), k, amount);
     // The line shows the transaction's amount; the row carries what the
     // column adds to the totals, which is more when VESTRA.DAT lists the
     // account twice for the column, so that the rows still add up.

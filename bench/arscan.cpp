@@ -23,6 +23,7 @@
 #include "data/file_table.h"
 #include "data/package_files.h"
 #include "data/record_images.h"
+#include "engine/report_run.h"
 #include "engine/run.h"
 #include "util/dates.h"
 
@@ -88,7 +89,8 @@ double scan_once(const std::string& dir) {
   setenv("ZTREST", dir.c_str(), 1);
   zt::console_start_with_keys("");
   if (zt::open_files(0) != 0) return -1;
-  zt::mutable_run_state().ar_scan = true;
+  zt::ReportRun run(zt::vestrasales_profile());
+  run.flags.ar_scan = true;
   auto t0 = Clock::now();
   int result = zt::scan_receivables(date(1996, 3, 1), date(1996, 3, 31), 0);
   double s = std::chrono::duration<double>(Clock::now() - t0).count();

@@ -40,8 +40,8 @@ std::string firm_name() {
 
 // Start-up: data files, the A/R and directors files, company information.
 // 0, or 1 after the failure (everything closed again).
-int start_up() {
-  if (open_files(kModeNormal) != 0) return 1;
+int start_up(FileTable& files) {
+  if (files.open(kModeNormal) != 0) return 1;
   FileEntry* ar = _file[kFileAr];
   if (bt_open(ar, kModeReadOnly) != 0) {
     show_error(strprintf("error opening %s - %s\n", ar->path, status_with_words(btrv_errno).c_str()));
@@ -116,7 +116,8 @@ int run_arcollect() {
   init_clock();
   show_version(kArcollectVersion);
 
-  if (start_up() != 0) return 1;
+  FileTable files;
+  if (start_up(files) != 0) return 1;
   std::string firm = firm_name();
 
   CollectionSelection sel;

@@ -55,12 +55,8 @@ const TableRow kTable[kFileCount] = {
     {Dir::kData, Buffer::kOwn},     // status
 };
 
-// Record buffers of the open table.  The location file's buffer is the
-// front of the company area (data/company.h), so it is not owned here.
-uint8_t* g_shared_buffer = nullptr;
-uint8_t* g_own_buffers[kFileCount] = {};
-// Paths refused as too long, kept whole for the messages.
-std::string g_refused_paths[kFileCount];
+// The table whose entries `_file` shows; nullptr when none is open.
+FileTable* g_open_table = nullptr;
 
 std::string env_or(const char* name, const std::string& fallback) {
   const char* v = std::getenv(name);
@@ -136,8 +132,8 @@ bool set_entry_path(FileEntry* entry, const std::string& dir, const char* name) 
 std::string entry_path_text(const FileEntry* entry) {
   if (entry == nullptr) return std::string();
   if (entry->path[0] != '\0') return entry->path;
-  for (int i = 0; i < kFileCount; ++i) {
-    if (_file[i] == entry) return g_refused_paths[i];
+  for (int i = 0; i < kFileCount && g_open_table != nullptr; ++i) {
+    if (_file[i] == entry) return g_open_table->refused_path(i);
   }
   return std::string();
 }
@@ -237,15 +233,17 @@ int bt_reset() {
   return store(BTRV(kOpReset, pos, data, &len, key.bytes, 0));
 }
 
-int open_files(int mode) {
-  // A second open_files starts from a clean table.
-  for (FileEntry* e : _file) {
-    if (e != nullptr) {
-      close_files();
-      break;
-    }
-  }
-  g_shared_buffer = new (std::nothrow) uint8_t[kSharedBufferSize]();
+FileTable::~FileTable() {
+  if (is_open()) close();
+}
+
+int FileTable::open(int mode) {
+  // A second open starts from a clean table.
+  if (g_open_table != nullptr) g_open_table->close();
+  assert(!open_);
+  open_ = true;
+  g_open_table = this;
+  shared_buffer_.reset(new (std::nothrow) uint8_t[kSharedBufferSize]());
   const std::vector<FileDefinition>& defs = package_file_definitions();
   assert(defs.size() == static_cast<size_t>(kFileCount));
   for (int i = 0; i < kFileCount; ++i) {
@@ -253,7 +251,8 @@ int open_files(int mode) {
     const FileDefinition& def = defs[i];
     const uint16_t length = def.spec.record_length;
     assert(row.buffer != Buffer::kShared || length <= kSharedBufferSize);
-    FileEntry* e = new (std::nothrow) FileEntry{};
+    entries_[i].reset(new (std::nothrow) FileEntry{});
+    FileEntry* e = entries_[i].get();
     if (e == nullptr) {
       show_error(strprintf("error allocating %d bytes for _file[%d]",
                            static_cast<int>(sizeof(FileEntry)), i));
@@ -262,7 +261,7 @@ int open_files(int mode) {
     _file[i] = e;
     const std::string dir = directory(row.dir);
     const std::string name = "/" + def.kind;
-    if (!set_entry_path(e, dir, name.c_str())) g_refused_paths[i] = dir + name;
+    if (!set_entry_path(e, dir, name.c_str())) refused_paths_[i] = dir + name;
     e->rec_len = length;
     e->record_length = length;
     e->spec = &def.spec;
@@ -273,11 +272,11 @@ int open_files(int mode) {
           e->rec_buf = company_area();
           break;
         }
-        g_own_buffers[i] = new (std::nothrow) uint8_t[length]();
-        e->rec_buf = g_own_buffers[i];
+        own_buffers_[i].reset(new (std::nothrow) uint8_t[length]());
+        e->rec_buf = own_buffers_[i].get();
         break;
       case Buffer::kShared:
-        e->rec_buf = g_shared_buffer;
+        e->rec_buf = shared_buffer_.get();
         break;
       case Buffer::kNone:
         break;
@@ -295,30 +294,51 @@ int open_files(int mode) {
       put_text(22, 1, message_line(open_failure_text(i, _file[i])), 1);
       put_text(23, 1, "Press any key to return to the Main Menu.", 1);
       get_key();
-      close_files();
+      close();
       return 1;
     }
   }
   return 0;
 }
 
-void close_files() {
-  for (int i = 0; i < kFileCount; ++i) {
-    FileEntry* e = _file[i];
-    if (e == nullptr) continue;
-    int status = bt_close(e);
-    if (status != kStatusOk && status != kStatusFileNotOpen && status != kStatusInactive) {
-      show_error(message_line(close_failure_text(e, status)));
+void FileTable::close() {
+  if (open_) {
+    assert(g_open_table == this);
+    for (int i = 0; i < kFileCount; ++i) {
+      FileEntry* e = entries_[i].get();
+      if (e == nullptr) continue;
+      int status = bt_close(e);
+      if (status != kStatusOk && status != kStatusFileNotOpen && status != kStatusInactive) {
+        show_error(message_line(close_failure_text(e, status)));
+      }
+      _file[i] = nullptr;
+      entries_[i].reset();
+      own_buffers_[i].reset();
+      refused_paths_[i].clear();
     }
-    delete[] g_own_buffers[i];
-    g_own_buffers[i] = nullptr;
-    g_refused_paths[i].clear();
-    delete e;
-    _file[i] = nullptr;
+    shared_buffer_.reset();
+    open_ = false;
+    g_open_table = nullptr;
   }
-  delete[] g_shared_buffer;
-  g_shared_buffer = nullptr;
-  bt_reset();
+  (void)bt_reset();
+}
+
+namespace {
+
+// The table of the open_files front door.  It is never destroyed, so that
+// no destructor of it runs at exit after the record manager's own.
+FileTable& front_door_table() {
+  static FileTable* table = new FileTable;
+  return *table;
+}
+
+}  // namespace
+
+int open_files(int mode) { return front_door_table().open(mode); }
+
+void close_files() {
+  if (g_open_table != nullptr) g_open_table->close();
+  else (void)bt_reset();
 }
 
 }  // namespace zt

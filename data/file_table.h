@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/recmgr/btrv.h"
@@ -42,7 +43,7 @@ struct FileEntry {
   const FileSpec* spec;
 };
 
-// The file table; slots are empty (nullptr) outside open_files/close_files.
+// The entries of the open file table; empty (nullptr) while none is open.
 extern FileEntry* _file[kFileCount];
 // Status of the last call of the file layer.
 extern int16_t btrv_errno;
@@ -86,12 +87,45 @@ uint32_t bt_getpos(FileEntry* entry);
 int bt_getdirect(FileEntry* entry, void* key, uint32_t position, int key_num);
 int bt_reset();
 
-// Builds the table and opens "/zt1" and "/zt2" with the mode.  Returns 0, or
-// 1 after the operator has seen the failure (everything closed again).
-int open_files(int mode);
-// Closes every entry (reporting failures other than 3 and 20), frees the
-// table, resets the record manager.  Safe after a failed open_files and
-// twice in a row.
+// The file table of a run: the 19 entries and their record buffers, shown
+// through `_file` while it is open.  A table that goes away closes its
+// files, so no way out of a run leaves them open; a run sequence still
+// closes them itself where the order of its last steps matters.  One table
+// is open at a time: opening one closes the one open before.
+class FileTable {
+ public:
+  FileTable() = default;
+  ~FileTable();
+  FileTable(const FileTable&) = delete;
+  FileTable& operator=(const FileTable&) = delete;
+
+  // Builds the entries and opens "/zt1" and "/zt2" with the mode.  Returns
+  // 0, or 1 after the operator has seen the failure (everything closed
+  // again, or, after an allocation failure, closed by close()).
+  [[nodiscard]] int open(int mode);
+  // Closes every entry (reporting failures other than 3 and 20), frees the
+  // entries and buffers, resets the record manager.  Safe when not open
+  // and twice in a row.
+  void close();
+  bool is_open() const { return open_; }
+  // The whole path of entry `index` when it was refused as too long.
+  const std::string& refused_path(int index) const { return refused_paths_[index]; }
+
+ private:
+  bool open_ = false;
+  std::unique_ptr<FileEntry> entries_[kFileCount];
+  // The entries' record buffers.  The location file's is the front of the
+  // company area (data/company.h), so it is not owned here.
+  std::unique_ptr<uint8_t[]> shared_buffer_;
+  std::unique_ptr<uint8_t[]> own_buffers_[kFileCount];
+  // Paths refused as too long, kept whole for the messages.
+  std::string refused_paths_[kFileCount];
+};
+
+// Front doors to a table of the process (tests, tools): open_files opens
+// it as FileTable::open does; close_files closes whichever table is open
+// (and resets the record manager when none is).
+[[nodiscard]] int open_files(int mode);
 void close_files();
 
 }  // namespace zt

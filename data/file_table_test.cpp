@@ -149,6 +149,28 @@ TEST_F(FileTableTest, CloseAfterFailedOpenClosesEverythingQuietly) {
   if (holder > 0) waitpid(holder, nullptr, 0);
 }
 
+// A table closes its files when it goes away, on any way out of its
+// scope; opening a second table closes the first.
+TEST_F(FileTableTest, TableThatGoesAwayClosesItsFiles) {
+  build_firm();
+  setenv("ZTREST", firm_.dir().c_str(), 1);
+  {
+    FileTable first;
+    ASSERT_EQ(first.open(0), 0);
+    FileTable second;
+    ASSERT_EQ(second.open(0), 0);
+    EXPECT_FALSE(first.is_open());
+    EXPECT_TRUE(second.is_open());
+    ASSERT_EQ(bt_open_for_run(_file[kFileAr], kModeReadOnly), 0);
+  }
+  for (FileEntry* e : _file) EXPECT_EQ(e, nullptr);
+  for (const char* name : {"zt1", "ar"}) {
+    pid_t holder = hold_exclusively(firm_.path(name), 0);
+    EXPECT_GT(holder, 0) << name;
+    if (holder > 0) waitpid(holder, nullptr, 0);
+  }
+}
+
 TEST_F(FileTableTest, IndexedMessagesNameTheEntry) {
   firm_.with_defaults().omit_file("zt1");
   ASSERT_TRUE(firm_.build());

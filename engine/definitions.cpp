@@ -5,15 +5,16 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "console/screen.h"
+#include "engine/report_run.h"
 #include "util/status_words.h"
 #include "util/text.h"
 
 namespace zt {
 
-ColNode* col_head = nullptr;
-HistNode* hist_head = nullptr;
+Definitions& definitions() { return current_run().definitions; }
 
 namespace {
 
@@ -21,11 +22,6 @@ namespace {
 // within its first 99 characters.
 constexpr int kLineRoom = 99;
 constexpr int kLabelWidth = 20;
-
-ColNode* col_tail = nullptr;
-HistNode* hist_tail = nullptr;
-int g_node_limit = -1;
-int g_node_count = 0;
 
 // One read of the line buffer: up to 99 characters, through a line feed.
 struct LineRead {
@@ -82,22 +78,17 @@ int16_t read_account(const std::string& text, size_t pos) {
   return static_cast<int16_t>(value);
 }
 
+// Appends a zero-filled node to the list; nullptr when the list holds as
+// many as it may, or no memory is left.
 template <typename Node>
-Node* new_node() {
-  if (g_node_limit >= 0 && g_node_count >= g_node_limit) return nullptr;
-  Node* n = new (std::nothrow) Node{};
-  if (n) ++g_node_count;
-  return n;
-}
-
-void append_col(ColNode* n) {
-  if (col_tail) col_tail->next = n; else col_head = n;
-  col_tail = n;
-}
-
-void append_hist(HistNode* n) {
-  if (hist_tail) hist_tail->next = n; else hist_head = n;
-  hist_tail = n;
+Node* append_node(std::vector<Node>& list, size_t capacity) {
+  if (list.size() >= capacity) return nullptr;
+  try {
+    list.push_back(Node{});
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return &list.back();
 }
 
 // Appends one node per item of the definition line `number`.  False after
@@ -110,9 +101,11 @@ bool add_column_items(const std::string& text, int number) {
     std::string item = text.substr(start, end - start);
     start = end + 1;
     if (item.empty()) continue;
-    ColNode* n = new_node<ColNode>();
+    Definitions& d = definitions();
+    const bool first = d.columns.empty();
+    ColNode* n = append_node(d.columns, d.column_capacity);
     if (!n) {
-      if (!col_head) show_error("error allocating space for col_head");
+      if (first) show_error("error allocating space for col_head");
       else show_error(strprintf("error allocating space for col[%d].", number));
       return false;
     }
@@ -124,7 +117,6 @@ bool add_column_items(const std::string& text, int number) {
       n->low = read_account(item.substr(0, dash), 0);
       n->high = read_account(item, dash + 1);
     }
-    append_col(n);
   }
   return true;
 }
@@ -142,15 +134,17 @@ const char* parse_bucket(const std::string& text, HistNode* n) {
   return nullptr;
 }
 
-// Histogram number of the node's range, and its label when the range is new.
+// Histogram number of the node's range, and its label when the range is
+// new: the nodes before it are those of the lines read before.
 void number_bucket(const std::string& text, HistNode* n) {
   int next_free = 0;
-  for (HistNode* h = hist_head; h; h = h->next) {
-    if (h->low == n->low && h->high == n->high) {
-      n->histogram = h->histogram;
+  for (const HistNode& h : definitions().histograms) {
+    if (&h == n) break;
+    if (h.low == n->low && h.high == n->high) {
+      n->histogram = h.histogram;
       return;
     }
-    if (h->histogram >= next_free) next_free = h->histogram + 1;
+    if (h.histogram >= next_free) next_free = h.histogram + 1;
   }
   n->histogram = static_cast<int16_t>(next_free);
   size_t hyphen = text.find('-', text.find(',') + 1);
@@ -208,22 +202,22 @@ int load_histograms(const char* name) {
       error = true;
       break;
     }
-    HistNode* n = new_node<HistNode>();
+    Definitions& d = definitions();
+    const bool first = d.histograms.empty();
+    HistNode* n = append_node(d.histograms, d.histogram_capacity);
     if (!n) {
-      if (!hist_head) show_error("error allocating space for hist_head");
+      if (first) show_error("error allocating space for hist_head");
       else show_error(strprintf("error allocating space for hist[%d].", lines));
       error = true;
       break;
     }
     if (const char* fault = parse_bucket(line.text, n)) {
-      delete n;
-      --g_node_count;
+      d.histograms.pop_back();
       show_error(strprintf(fault, name));
       error = true;
       break;
     }
     number_bucket(line.text, n);
-    append_hist(n);
     ++lines;
   }
   if (!error && unreadable(f, name)) error = true;
@@ -238,34 +232,16 @@ AccountColumns map_account(int account) {
   int room = active_profile().column_count();
   if (room <= 0 || room > kMaxColumns) room = kMaxColumns;
   int used = 0;
-  for (ColNode* n = col_head; n; n = n->next) {
-    if (n->low <= account && account <= n->high) {
+  for (const ColNode& n : definitions().columns) {
+    if (n.low <= account && account <= n.high) {
       if (used == room) {
         result.truncated = true;
         break;
       }
-      result.list[used++] = n->column;
+      result.list[used++] = n.column;
     }
   }
   return result;
 }
-
-void clear_definitions() {
-  while (col_head) {
-    ColNode* next = col_head->next;
-    delete col_head;
-    col_head = next;
-  }
-  while (hist_head) {
-    HistNode* next = hist_head->next;
-    delete hist_head;
-    hist_head = next;
-  }
-  col_tail = nullptr;
-  hist_tail = nullptr;
-  g_node_count = 0;
-}
-
-void set_definition_node_limit_for_testing(int max_nodes) { g_node_limit = max_nodes; }
 
 }  // namespace zt

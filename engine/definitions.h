@@ -3,7 +3,9 @@
 // definition file (the buckets of the sales profile).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/profile.h"  // kMaxColumns
 
@@ -14,7 +16,6 @@ struct ColNode {
   int16_t low;     // first account of the item
   int16_t high;    // last account (equal to low for a single account)
   int16_t column;  // number of the definition line (column list)
-  ColNode* next;
 };
 
 // One bucket line of the histogram file.
@@ -26,11 +27,25 @@ struct HistNode {
   int16_t histogram;  // histogram number (0, 1, 2, ...); -1 once printed
   double amount;      // per-sale accumulator (first node of a range only)
   char label[21];     // caption (first node of a range only)
-  HistNode* next;
 };
 
-extern ColNode* col_head;
-extern HistNode* hist_head;
+// Most items a column file may hold: more than its definition lines (at
+// most kMaxColumns of at most 98 characters) can name.
+inline constexpr size_t kMaxColumnItems = kMaxColumns * 64;
+// Most bucket lines a histogram file may hold.
+inline constexpr size_t kMaxHistogramLines = 4096;
+
+// The definition lists of a run, in file order.
+struct Definitions {
+  std::vector<ColNode> columns;
+  std::vector<HistNode> histograms;
+  // Beyond these the next item or line is "error allocating space".
+  size_t column_capacity = kMaxColumnItems;
+  size_t histogram_capacity = kMaxHistogramLines;
+};
+
+// The run's definition lists (engine/report_run.h).
+Definitions& definitions();
 
 // Reads `count` definition lines of the column file.  0 when read
 // completely; 1 after the error was shown through show_error.
@@ -51,11 +66,5 @@ struct AccountColumns {
 // when two items of one line hold it).  Room: the active profile's column
 // count (at most kMaxColumns) plus the end mark.
 AccountColumns map_account(int account);
-
-// Forgets both lists (tests; a program loads them once).
-void clear_definitions();
-// Test aid: allocation of a definition node fails once this many nodes of
-// either list exist (-1: no limit).
-void set_definition_node_limit_for_testing(int max_nodes);
 
 }  // namespace zt

@@ -7,6 +7,7 @@
 
 #include "engine/engine_testutil.h"
 #include "engine/profile.h"
+#include "engine/report_run.h"
 
 namespace zt {
 namespace {
@@ -25,17 +26,11 @@ std::vector<int> lists_of(int account) {
   return out;
 }
 
+// Each test is a pnsales run of its own; a case that needs a fresh start
+// opens a run inside it.
 class DefinitionsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    clear_definitions();
-    set_definition_node_limit_for_testing(-1);
-    bind_profile(pnsales_profile());
-  }
-  void TearDown() override {
-    clear_definitions();
-    set_definition_node_limit_for_testing(-1);
-  }
+  ReportRun run_{pnsales_profile()};
   TempDir dir;
 };
 
@@ -69,7 +64,7 @@ TEST_F(DefinitionsTest, ColumnFileFormatsAndMessages) {
   };
   for (const LoadCase& c : cases) {
     SCOPED_TRACE(c.name);
-    clear_definitions();
+    ReportRun run(pnsales_profile());
     std::string path = dir.write("T.DAT", c.content);
     ScriptedConsole console("x");
     EXPECT_EQ(load_columns(c.lines, path.c_str()), c.result);
@@ -127,14 +122,15 @@ TEST_F(DefinitionsTest, MapAccountStopsAtTheRoomOfTheColumns) {
 TEST_F(DefinitionsTest, ColumnAllocationFailures) {
   std::string path = dir.write("T.DAT", "1+2\n3+4\n");
   {
-    set_definition_node_limit_for_testing(0);
+    ReportRun run(pnsales_profile());
+    run.definitions.column_capacity = 0;
     ScriptedConsole console("xx");  // one message per line: reading goes on
     EXPECT_EQ(load_columns(2, path.c_str()), 1);
     EXPECT_TRUE(console.saw("error allocating space for col_head"));
   }
   {
-    clear_definitions();
-    set_definition_node_limit_for_testing(3);
+    ReportRun run(pnsales_profile());
+    run.definitions.column_capacity = 3;
     ScriptedConsole console("x");
     EXPECT_EQ(load_columns(2, path.c_str()), 1);
     EXPECT_TRUE(console.saw("error allocating space for col[1]."));
@@ -159,18 +155,18 @@ TEST_F(DefinitionsTest, HistogramRangesNumbersAndLabels) {
                        {1000, 3000, 3999, 0, ""},
                        {2500.5, 3000, 3999, 0, ""},
                        {500, 1000, 1999, 1, "Services and a label"}};
-  HistNode* n = hist_head;
-  for (const Want& w : want) {
-    ASSERT_NE(n, nullptr);
+  const std::vector<HistNode>& nodes = definitions().histograms;
+  ASSERT_EQ(nodes.size(), std::size(want));
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const HistNode* n = &nodes[i];
+    const Want& w = want[i];
     EXPECT_EQ(n->bound, w.bound);
     EXPECT_EQ(n->low, w.low);
     EXPECT_EQ(n->high, w.high);
     EXPECT_EQ(n->histogram, w.histogram);
     EXPECT_STREQ(n->label, w.label);
     EXPECT_EQ(n->count, 0);
-    n = n->next;
   }
-  EXPECT_EQ(n, nullptr);
 }
 
 TEST_F(DefinitionsTest, HistogramFileMessages) {
@@ -184,7 +180,7 @@ TEST_F(DefinitionsTest, HistogramFileMessages) {
   };
   for (const LoadCase& c : cases) {
     SCOPED_TRACE(c.name);
-    clear_definitions();
+    ReportRun run(pnsales_profile());
     std::string path = dir.write("T.HST", c.content);
     ScriptedConsole console("x");
     EXPECT_EQ(load_histograms(path.c_str()), c.result);
@@ -199,14 +195,15 @@ TEST_F(DefinitionsTest, HistogramFileMessages) {
 TEST_F(DefinitionsTest, HistogramAllocationFailures) {
   std::string path = dir.write("T.HST", "0,1-2\n5,1-2\n");
   {
-    set_definition_node_limit_for_testing(0);
+    ReportRun run(pnsales_profile());
+    run.definitions.histogram_capacity = 0;
     ScriptedConsole console("x");
     EXPECT_EQ(load_histograms(path.c_str()), 1);
     EXPECT_TRUE(console.saw("error allocating space for hist_head"));
   }
   {
-    clear_definitions();
-    set_definition_node_limit_for_testing(1);
+    ReportRun run(pnsales_profile());
+    run.definitions.histogram_capacity = 1;
     ScriptedConsole console("x");
     EXPECT_EQ(load_histograms(path.c_str()), 1);
     EXPECT_TRUE(console.saw("error allocating space for hist[1]."));

@@ -4,40 +4,53 @@
 //
 // Every amount is rounded to cents (round_to) before it enters a sum.  The
 // per-location tables hold locations 1 to 25; a sale whose location lies
-// outside 1..location_count is not counted in them.
+// outside 1..location_count is not counted in them.  The state belongs to
+// the run in progress (engine/report_run.h).
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "data/company.h"  // kMaxLocations
 #include "engine/profile.h"
 
 namespace zt {
 
-// One group of the report.  Allocated zero-filled, kept until the end.
+// One group of the report, kept until the end of the run.
 struct GroupNode {
   int16_t location;            // 1-based location number
   char name[16];               // not terminated when 16 characters long
   double sum[kMaxColumns];     // per column: sum of rounded amounts
   int16_t count[kMaxColumns];  // per column: sales with a nonzero amount
-  GroupNode* next;
 };
 
-extern GroupNode* group_head;   // first group met
-extern GroupNode* group_tail;   // current (last) group
+// Most groups a run may hold (their calls are counted in 16 bits).
+inline constexpr size_t kMaxGroups = 32767;
 
-extern int16_t group_calls;                        // since the last group subtotal
-extern int16_t calls_by_location[kMaxLocations];   // index location - 1
-extern int16_t total_calls;
-extern double location_totals[kMaxLocations];      // stored by the location subtotal
+// The groups of a run with their call counters and totals.
+struct GroupState {
+  std::vector<GroupNode> groups;  // in the order met; the last is the current
+  size_t capacity = kMaxGroups;   // open_group fails beyond it
+  int16_t group_calls = 0;                        // since the last group subtotal
+  int16_t calls_by_location[kMaxLocations] = {};  // index location - 1
+  int16_t total_calls = 0;
+  double location_totals[kMaxLocations] = {};     // stored by the location subtotal
+  // Set when a subtotal was printed at a break; cleared by count_call.
+  int group_closed = 0;
+  int location_closed = 0;
+};
 
-// Set when a subtotal was printed at a break; cleared by count_call.
-extern int group_closed;
-extern int location_closed;
+// The run's groups (engine/report_run.h).
+GroupState& group_state();
+// The first group met and the current (last) group; nullptr before the
+// first.  A pointer stays good until the next open_group.
+GroupNode* group_head();
+GroupNode* group_tail();
 
 // Appends a zero-filled node for the group and makes it group_tail.  The
-// name is taken up to 16 characters.  nullptr when no memory is left.
+// name is taken up to 16 characters.  nullptr when the run holds as many
+// groups as it may, or no memory is left.
 GroupNode* open_group(int location, std::string_view name);
 
 // True when two group names (16-character fields, up to a zero byte) are
@@ -75,10 +88,5 @@ void print_grand_total();
 // location subtotals unless printed at the last break (with the profile's
 // hooks before them), the grand total and the statistics question.
 void finish_report_totals();
-
-// Forgets all groups and counters (a fresh run; used by tests).
-void reset_groups();
-// Test aid: open_group fails once this many nodes exist (-1: no limit).
-void set_group_limit_for_testing(int max_nodes);
 
 }  // namespace zt

@@ -7,6 +7,7 @@
 #include "data/layout.h"
 #include "engine/groups.h"
 #include "engine/profile.h"
+#include "engine/report_run.h"
 #include "engine/report_csv.h"
 #include "engine/run.h"
 #include "engine/selection.h"
@@ -16,8 +17,8 @@
 
 namespace zt {
 
-int16_t line_no = 0;
-int16_t page_no = 0;
+int16_t& line_no() { return current_run().page.line_no; }
+int16_t& page_no() { return current_run().page.page_no; }
 
 namespace {
 
@@ -69,11 +70,11 @@ void print_page_header() {
   const ReportProfile& p = active_profile();
   get_location(0);
   std::string firm = location_field(location_rec::loc_name, p.firm_name_width);
-  if (page_no != 0) print_text("\f");
-  line_no = 0;
+  if (page_no() != 0) print_text("\f");
+  line_no() = 0;
   print_centred(0, firm);
-  ++page_no;
-  std::string page = strprintf("page: %2d", page_no);
+  ++page_no();
+  std::string page = strprintf("page: %2d", page_no());
   int col = p.page_no_right_aligned ? p.page_no_column - static_cast<int>(page.size())
                                     : p.page_no_column;
   print_at_text(0, col, page.c_str());
@@ -85,36 +86,36 @@ void print_page_header() {
   print_centred(line++, strprintf("Printed %s", today_text().c_str()));
   ++line;  // blank line before the heads
   for (const std::string& head : p.head_lines) print_at_text(line++, 0, head.c_str());
-  line_no = static_cast<int16_t>(line);
+  line_no() = static_cast<int16_t>(line);
 }
 
 void print_location_heading() {
   const ReportProfile& p = active_profile();
-  if (!group_tail) return;
-  if (line_no + 4 > p.heading_last_line) print_page_header();
-  ++line_no;
-  get_location(group_tail->location - 1);
+  if (!group_tail()) return;
+  if (line_no() + 4 > p.heading_last_line) print_page_header();
+  ++line_no();
+  get_location(group_tail()->location - 1);
   std::string text = trim_right(location_field(location_rec::loc_name, kAddressWidth));
-  csv_location_name(group_tail->location, text);
+  csv_location_name(group_tail()->location, text);
   for (TextField f : {location_rec::loc_address1, location_rec::loc_address2}) {
     std::string part = trim_right(location_field(f, kAddressWidth));
     if (!is_blank(part)) text += ", " + part;
   }
-  print_at_text(line_no, 0,
-                strprintf(" Location %d: %s", group_tail->location, text.c_str()).c_str());
-  ++line_no;
+  print_at_text(line_no(), 0,
+                strprintf(" Location %d: %s", group_tail()->location, text.c_str()).c_str());
+  ++line_no();
 }
 
 void print_group_heading() {
   const ReportProfile& p = active_profile();
-  if (!group_tail) return;
-  if (line_no + 2 > p.heading_last_line) {
+  if (!group_tail()) return;
+  if (line_no() + 2 > p.heading_last_line) {
     print_page_header();
     print_location_heading();
   }
-  std::string name(group_tail->name, strnlen(group_tail->name, sizeof group_tail->name));
-  print_at_text(line_no, 0, strprintf("    Group: '%.16s'", name.c_str()).c_str());
-  if (report_selection().detail) line_no += 2;
+  std::string name(group_tail()->name, strnlen(group_tail()->name, sizeof group_tail()->name));
+  print_at_text(line_no(), 0, strprintf("    Group: '%.16s'", name.c_str()).c_str());
+  if (report_selection().detail) line_no() += 2;
 }
 
 void print_separator(int line, bool double_rule) {
@@ -127,8 +128,8 @@ void print_separator(int line, bool double_rule) {
 }
 
 void advance_detail_line() {
-  ++line_no;
-  if (line_no > active_profile().last_body_line) {
+  ++line_no();
+  if (line_no() > active_profile().last_body_line) {
     print_page_header();
     print_location_heading();
     print_group_heading();
@@ -157,11 +158,6 @@ void print_detail_amounts(int line, const double* amounts) {
     double r = round_to(amounts[k], 2);
     if (r != 0) print_column_value(line, k, r);
   }
-}
-
-void reset_page() {
-  line_no = 0;
-  page_no = 0;
 }
 
 }  // namespace zt

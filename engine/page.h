@@ -6,8 +6,15 @@
 
 namespace zt {
 
-extern int16_t line_no;  // line of the current page for the next text
-extern int16_t page_no;  // pages begun so far
+// The page state of a run.
+struct PageState {
+  int16_t line_no = 0;  // line of the current page for the next text
+  int16_t page_no = 0;  // pages begun so far
+};
+
+// The run's page state (engine/report_run.h).
+int16_t& line_no();
+int16_t& page_no();
 
 // Ends the previous page with a form feed (not before the first page) and
 // prints the header: firm name and page number, title, location line, the
@@ -46,8 +53,5 @@ void print_detail_amounts(int line, const double* amounts);
 
 // Positioned text: print_at(line, column) then print_text(text).
 void print_at_text(int line, int column, const char* text);
-
-// Line counter and page number back to 0 (a fresh run; used by tests).
-void reset_page();
 
 }  // namespace zt

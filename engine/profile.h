@@ -3,9 +3,9 @@
 // profile (constants) and through the hooks of its own report body; the
 // engine never tests program names.
 //
-// The run sequence binds the profile (bind_profile) before anything else;
-// the engine's routines (selection, page layout, groups, statistics) read
-// it through active_profile().
+// The run of a report holds its profile (engine/report_run.h); the
+// engine's routines (selection, page layout, groups, statistics) read it
+// through active_profile().
 #pragma once
 
 #include <cstdint>
@@ -142,10 +142,8 @@ struct ReportProfile {
   int column_count() const { return static_cast<int>(columns.size()); }
 };
 
-// Binds the profile for the engine's routines (the run sequence does this;
-// tests bind one directly).  The profile must outlive its use.
-void bind_profile(const ReportProfile& profile);
-// The bound profile (pnsales' base profile until one is bound).
+// The profile of the run in progress; there must be one (a run holds its
+// profile, which must outlive it).
 const ReportProfile& active_profile();
 
 // Base profiles of the six programs: constants, columns and head lines

@@ -7,8 +7,6 @@
 namespace zt {
 namespace {
 
-const ReportProfile* g_active = nullptr;
-
 constexpr uint32_t bit(int column) { return uint32_t{1} << column; }
 
 // `count` columns of nine characters at first, first + step, ...
@@ -271,8 +269,5 @@ const ReportProfile& srvincome_profile() {
   return p;
 }
 
-void bind_profile(const ReportProfile& profile) { g_active = &profile; }
-
-const ReportProfile& active_profile() { return g_active ? *g_active : pnsales_profile(); }
 
 }  // namespace zt

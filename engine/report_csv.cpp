@@ -77,8 +77,8 @@ class ReportCsv {
 std::unique_ptr<ReportCsv> g_csv;
 
 std::string_view tail_group() {
-  if (!group_tail) return {};
-  return std::string_view(group_tail->name, sizeof group_tail->name);
+  if (!group_tail()) return {};
+  return std::string_view(group_tail()->name, sizeof group_tail()->name);
 }
 
 }  // namespace
@@ -120,7 +120,7 @@ bool report_csv_active() { return g_csv != nullptr; }
 
 void csv_begin_case_row(CsvKind kind, const CsvCase& line) {
   if (!g_csv) return;
-  g_csv->begin(kind, group_tail ? group_tail->location : 0, tail_group());
+  g_csv->begin(kind, group_tail() ? group_tail()->location : 0, tail_group());
   *g_csv->field(kName) = csv_text(line.name);
   *g_csv->field(kAccount) = csv_text(line.account);
   *g_csv->field(kDirector) = csv_text(line.director);

@@ -1,5 +1,6 @@
 // Page layout, group breaks and totals, printed in this process against a
 // small firm.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "engine/groups.h"
 #include "engine/page.h"
 #include "engine/profile.h"
+#include "engine/report_run.h"
 #include "engine/run.h"
 #include "engine/selection.h"
 #include "print/printer.h"
@@ -53,22 +55,19 @@ class ReportLayoutTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(firm.ok());
-    bind_profile(pnsales_profile());
-    reset_groups();
-    reset_page();
-    mutable_run_state() = RunState{};
-    Selection& s = report_selection();
-    s = Selection{};
+    start_run(pnsales_profile());
+  }
+  // A fresh run of the profile over February 1996 with detail lines.
+  void start_run(const ReportProfile& profile) {
+    run_.reset();
+    run_.emplace(profile);
+    Selection& s = run_->selection;
     s.period_type = kPeriodMonth;
     s.month = 2;
     s.year = 96;
     s.start_date = make_date(1, 2, 1996);
     s.end_date = make_date(29, 2, 1996);
     s.detail = 1;
-  }
-  void TearDown() override {
-    reset_groups();
-    set_group_limit_for_testing(-1);
   }
   // One sale with the given amounts in the first columns.
   void sale(int location, const char* group, std::vector<double> amounts) {
@@ -84,6 +83,7 @@ class ReportLayoutTest : public ::testing::Test {
   }
 
   OpenFirm firm{three_locations(), std::string(40, 'x')};
+  std::optional<ReportRun> run_;
 };
 
 TEST_F(ReportLayoutTest, PageHeaderAndHeadings) {
@@ -105,7 +105,7 @@ TEST_F(ReportLayoutTest, PageHeaderAndHeadings) {
   // Fields of the heading are cut to 40 characters.
   EXPECT_EQ(p[0][9], " Location 1: " + std::string(kFirm39) + "X, 12 MAIN ST");
   EXPECT_EQ(p[0][10], "    Group: 'ALPHA'");
-  EXPECT_EQ(line_no, 12);
+  EXPECT_EQ(line_no(), 12);
 }
 
 TEST_F(ReportLayoutTest, OneLocationAndItsAddressLines) {
@@ -120,10 +120,10 @@ TEST_F(ReportLayoutTest, OneLocationAndItsAddressLines) {
 TEST_F(ReportLayoutTest, DetailLineOnTheLastBodyLineStartsANewPage) {
   PrintCapture capture;
   sale(2, "G", {});
-  while (line_no < 55) advance_detail_line();
-  print_at_text(line_no, 0, "LAST");
+  while (line_no() < 55) advance_detail_line();
+  print_at_text(line_no(), 0, "LAST");
   advance_detail_line();
-  EXPECT_EQ(page_no, 2);
+  EXPECT_EQ(page_no(), 2);
   Pages p = finish(capture);
   ASSERT_GE(p.size(), 2u);
   EXPECT_EQ(at(p, 0, 55, 0, 4), "LAST");
@@ -131,34 +131,34 @@ TEST_F(ReportLayoutTest, DetailLineOnTheLastBodyLineStartsANewPage) {
   EXPECT_EQ(at(p, 1, 0, 146, 8), "page:  2");
   EXPECT_EQ(p[1][9], " Location 2: SECOND HOME");
   EXPECT_EQ(p[1][10], "    Group: 'G'");
-  EXPECT_EQ(line_no, 12);
+  EXPECT_EQ(line_no(), 12);
 }
 
 TEST_F(ReportLayoutTest, HeadingsThatNoLongerFitMoveToANewPage) {
   sale(1, "G", {});
-  line_no = 51;
+  line_no() = 51;
   print_location_heading();  // 51 + 4 is not past 55
-  EXPECT_EQ(page_no, 1);
-  line_no = 52;
+  EXPECT_EQ(page_no(), 1);
+  line_no() = 52;
   print_location_heading();
-  EXPECT_EQ(page_no, 2);
-  EXPECT_EQ(line_no, 10);
-  line_no = 54;
+  EXPECT_EQ(page_no(), 2);
+  EXPECT_EQ(line_no(), 10);
+  line_no() = 54;
   print_group_heading();  // 54 + 2 past 55: page header and location heading
-  EXPECT_EQ(page_no, 3);
-  EXPECT_EQ(line_no, 12);
+  EXPECT_EQ(page_no(), 3);
+  EXPECT_EQ(line_no(), 12);
 }
 
 TEST_F(ReportLayoutTest, VestraHeadingsTestAgainstLine57) {
-  bind_profile(vestrasales_profile());
+  start_run(vestrasales_profile());
   sale(1, "G", {});
-  EXPECT_EQ(line_no, 14);  // body from line 10, then the two headings
-  line_no = 53;
+  EXPECT_EQ(line_no(), 14);  // body from line 10, then the two headings
+  line_no() = 53;
   print_location_heading();  // 53 + 4 is not past 57
-  EXPECT_EQ(page_no, 1);
-  line_no = 56;
+  EXPECT_EQ(page_no(), 1);
+  line_no() = 56;
   print_group_heading();
-  EXPECT_EQ(page_no, 2);
+  EXPECT_EQ(page_no(), 2);
 }
 
 // A location subtotal needs four lines, the grand total five and the
@@ -166,18 +166,18 @@ TEST_F(ReportLayoutTest, VestraHeadingsTestAgainstLine57) {
 TEST_F(ReportLayoutTest, TotalsThatNoLongerFitStartANewPage) {
   PrintCapture capture;
   sale(1, "G", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100});
-  line_no = 51;
+  line_no() = 51;
   print_location_subtotal(1);  // 51 + 4 is not past 55
-  EXPECT_EQ(page_no, 1);
-  line_no = 52;
+  EXPECT_EQ(page_no(), 1);
+  line_no() = 52;
   print_location_subtotal(1);  // page header and location heading first
-  EXPECT_EQ(page_no, 2);
-  line_no = 50;
+  EXPECT_EQ(page_no(), 2);
+  line_no() = 50;
   print_grand_total();  // fits; the block after it (54 + 10) does not
-  EXPECT_EQ(page_no, 3);
-  line_no = 51;
+  EXPECT_EQ(page_no(), 3);
+  line_no() = 51;
   print_grand_total();  // page header and a blank line, no rule
-  EXPECT_EQ(page_no, 4);
+  EXPECT_EQ(page_no(), 4);
   Pages p = finish(capture);
   ASSERT_GE(p.size(), 4u);
   EXPECT_EQ(at(p, 0, 51, 31, 9), "=========");
@@ -202,7 +202,7 @@ TEST_F(ReportLayoutTest, GroupSubtotalCallsAndAverages) {
   sale(1, "G", {10, 0, 0, 0, 0, 30});
   sale(1, "G", {20, 0, 0, 0, 0, 0.004});  // rounds to zero: not counted
   sale(1, "G", {30, 0, 0, 0, 0, 50});
-  int line = line_no;
+  int line = line_no();
   sale(1, "H", {1});  // the break prints G's subtotal
   print_group_subtotal();
   Pages p = finish(capture);
@@ -217,14 +217,14 @@ TEST_F(ReportLayoutTest, GroupSubtotalCallsAndAverages) {
   EXPECT_EQ(at(p, 0, line + 2, 44, 9), std::string(9, ' '));
   int second = line + 4 + 2;  // after the heading of H
   EXPECT_EQ(at(p, 0, second + 1, 0, 29), "    Group Subtotal (  1 Call)");
-  EXPECT_EQ(group_calls, 0);
+  EXPECT_EQ(group_state().group_calls, 0);
 }
 
 TEST_F(ReportLayoutTest, SummaryModeSharesTheHeadingLine) {
   report_selection().detail = 0;
   PrintCapture capture;
   sale(1, "G", {5});
-  int line = line_no;
+  int line = line_no();
   print_group_subtotal();
   Pages p = finish(capture);
   EXPECT_EQ(at(p, 0, line, 0, 14), "    Group: 'G'");
@@ -237,39 +237,38 @@ TEST_F(ReportLayoutTest, BreakRulesPrintSubtotalsOnceAndCompareNamesByProgram) {
   p.before_group_subtotal = [&] { calls.push_back("group"); };
   p.before_location_subtotal = [&](int loc) { calls.push_back("location " + std::to_string(loc)); };
   p.before_grand_total = [&] { calls.push_back("grand"); };
-  bind_profile(p);
+  start_run(p);
   PrintCapture capture;
   sale(1, "Smith", {1});
   sale(1, "SMITH", {2});  // letter case ignored: one group
-  EXPECT_EQ(group_head, group_tail);
-  EXPECT_EQ(std::string(group_tail->name, 5), "Smith");
+  EXPECT_EQ(group_head(), group_tail());
+  EXPECT_EQ(std::string(group_tail()->name, 5), "Smith");
   sale(1, "Jones", {3});
   sale(2, "Jones", {4});
   EXPECT_EQ(calls, (std::vector<std::string>{"group", "group", "location 1"}));
-  EXPECT_EQ(location_totals[0], 0);  // pnsales' total is column 10
-  EXPECT_EQ(calls_by_location[0], 3);
-  EXPECT_EQ(calls_by_location[1], 1);
-  EXPECT_EQ(total_calls, 4);
+  EXPECT_EQ(group_state().location_totals[0], 0);  // pnsales' total is column 10
+  EXPECT_EQ(group_state().calls_by_location[0], 3);
+  EXPECT_EQ(group_state().calls_by_location[1], 1);
+  EXPECT_EQ(group_state().total_calls, 4);
 
   ReportProfile v = vestrasales_profile();
-  bind_profile(v);
-  reset_groups();
+  start_run(v);
   sale(1, "Smith", {1});
   sale(1, "SMITH", {2});
-  EXPECT_NE(group_head, group_tail);  // exact names: two groups
+  EXPECT_NE(group_head(), group_tail());  // exact names: two groups
 }
 
 TEST_F(ReportLayoutTest, EndOfReportSkipsSubtotalsPrintedAtTheLastBreak) {
   std::vector<std::string> calls;
   ReportProfile p = pnsales_profile();
   p.histogram_title = "T";
-  bind_profile(p);
+  start_run(p);
   PrintCapture capture;
   sale(1, "A", {1});
   // A break to a location whose sale is then not counted.
   ASSERT_EQ(enter_sale_group(2, "B"), 0);
-  EXPECT_EQ(group_closed, 1);
-  EXPECT_EQ(location_closed, 1);
+  EXPECT_EQ(group_state().group_closed, 1);
+  EXPECT_EQ(group_state().location_closed, 1);
   finish_report_totals();  // statistics answered with a key other than Y
   Pages pages = finish(capture);
   int group_lines = 0, location_lines = 0, grand = 0;
@@ -288,11 +287,11 @@ TEST_F(ReportLayoutTest, ProportionsNeedABase) {
   PrintCapture capture;
   sale(1, "G", {100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100});  // column 4 (the base) zero
   print_group_subtotal();
-  int line = line_no;
+  int line = line_no();
   print_location_subtotal(1);
   sale(2, "G", {30, 10, 0, 0, 40, 0, 0, 0, 0, 0, 40});
   print_group_subtotal();
-  int line2 = line_no;
+  int line2 = line_no();
   print_location_subtotal(2);
   Pages p = finish(capture);
   EXPECT_EQ(at(p, 0, line, 31, 9), "=========");
@@ -302,8 +301,8 @@ TEST_F(ReportLayoutTest, ProportionsNeedABase) {
   EXPECT_EQ(at(p, 0, line2 + 3, 44, 10), "    25.00%");
   EXPECT_EQ(at(p, 0, line2 + 3, 88, 10), "   100.00%");
   EXPECT_EQ(p[0][line2 + 3].size(), 98u);  // the total is no proportion column
-  EXPECT_EQ(location_totals[0], 100);
-  EXPECT_EQ(location_totals[1], 40);
+  EXPECT_EQ(group_state().location_totals[0], 100);
+  EXPECT_EQ(group_state().location_totals[1], 40);
 }
 
 TEST_F(ReportLayoutTest, LocationTotalsBlock) {
@@ -315,9 +314,9 @@ TEST_F(ReportLayoutTest, LocationTotalsBlock) {
   print_location_subtotal(3);
   // A fourth location counted in the firm but missing from its file.
   location_count = 4;
-  location_totals[3] = 100;
-  calls_by_location[3] = 1;
-  ++total_calls;
+  group_state().location_totals[3] = 100;
+  group_state().calls_by_location[3] = 1;
+  ++group_state().total_calls;
   print_grand_total();
   Pages p = finish(capture);
   std::vector<std::string> block;
@@ -343,8 +342,8 @@ TEST_F(ReportLayoutTest, CallsPercentageIsTheShareTimesHundred) {
   sale(1, "G", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100});
   print_group_subtotal();
   print_location_subtotal(1);
-  calls_by_location[0] = 23;
-  total_calls = 160;
+  group_state().calls_by_location[0] = 23;
+  group_state().total_calls = 160;
   print_grand_total();
   Pages p = finish(capture);
   bool found = false;
@@ -358,8 +357,8 @@ TEST_F(ReportLayoutTest, CallsPercentageIsTheShareTimesHundred) {
 }
 
 TEST_F(ReportLayoutTest, SingleLocationHasNoLocationTotals) {
+  start_run(pnmerch_profile());
   report_selection().location = 1;
-  bind_profile(pnmerch_profile());
   PrintCapture capture;
   sale(1, "G", {250, 100, 0, 0, 0, 0, 0, 0, 0, 0, 250, 60});
   sale(1, "G", {0, 50, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
@@ -389,15 +388,15 @@ TEST_F(ReportLayoutTest, CountersIgnoreLocationsOutsideTheFirm) {
   count_call(0);
   count_call(4);   // beyond location_count (3)
   count_call(30);  // beyond the tables
-  for (int i = 1; i < kMaxLocations; ++i) EXPECT_EQ(calls_by_location[i], 0);
-  EXPECT_EQ(total_calls, 4);
+  for (int i = 1; i < kMaxLocations; ++i) EXPECT_EQ(group_state().calls_by_location[i], 0);
+  EXPECT_EQ(group_state().total_calls, 4);
 }
 
 TEST_F(ReportLayoutTest, GroupAllocationFailure) {
-  set_group_limit_for_testing(0);
+  run_->groups.capacity = 0;
   EXPECT_EQ(enter_sale_group(1, "G"), -1);
   EXPECT_TRUE(firm.console().saw("Can't allocate memory for group"));
-  EXPECT_EQ(group_head, nullptr);
+  EXPECT_EQ(group_head(), nullptr);
 }
 
 }  // namespace

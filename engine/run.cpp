@@ -13,6 +13,7 @@
 #include "engine/groups.h"
 #include "engine/page.h"
 #include "engine/profile.h"
+#include "engine/report_run.h"
 #include "engine/report_csv.h"
 #include "engine/selection.h"
 #include "print/printer.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr int kAttr = 1;
 constexpr int kStatusEndOfFile = 9;
 
-RunState g_run;
 bool g_console_started = false;
 
 // The quiet and normal end: the program's own close-down (which removes the
@@ -38,7 +38,7 @@ void close_down(const ReportProfile& p) {
 void ask_ar_scan() {
   put_text(22, 1, "Do you want to scan prior AR records for sales information? (Y/N) ", kAttr);
   int key = wait_key();
-  g_run.ar_scan = key > 0 && key < 0x100 && std::toupper(key) == 'Y';
+  current_run().flags.ar_scan = key > 0 && key < 0x100 && std::toupper(key) == 'Y';
 }
 
 // Step before the body: the ready message, or the A/R gathering.  Returns
@@ -49,7 +49,7 @@ int prepare_body(const ReportProfile& p) {
     if (p.ready_message) put_text(23, 1, p.ready_message, kAttr);
     return kGatherReady;
   }
-  if (!g_run.ar_scan) {
+  if (!run_state().ar_scan) {
     put_text(23, 1, "Printing sales report without A/R record information.", kAttr);
     return kGatherReady;
   }
@@ -67,11 +67,11 @@ int prepare_body(const ReportProfile& p) {
 // The report's last line when it misses records, after a blank line (on a
 // new page when the page is full).
 void print_incomplete_line(const ReportProfile& p) {
-  ++line_no;
-  if (line_no > p.last_body_line) print_page_header();
-  print_at_text(line_no, 0, (" *** REPORT INCOMPLETE: " + g_run.incomplete + " ***").c_str());
-  csv_incomplete_row(g_run.incomplete);
-  ++line_no;
+  ++line_no();
+  if (line_no() > p.last_body_line) print_page_header();
+  print_at_text(line_no(), 0, (" *** REPORT INCOMPLETE: " + run_state().incomplete + " ***").c_str());
+  csv_incomplete_row(run_state().incomplete);
+  ++line_no();
 }
 
 // Printer selection, body and end of the report; the exit status.  A print
@@ -99,15 +99,15 @@ int print_report(const ReportProfile& p) {
     show_error(strprintf("Error ending scan of %s - %s", path, status.c_str()));
     mark_report_incomplete(strprintf("ERROR ENDING SCAN OF %s - %s", path, status.c_str()));
   }
-  if (group_head) {
+  if (group_head()) {
     finish_report_totals();
   } else {
     show_error("No records were found to print.");
   }
   // What was printed stands; the paper says when it is not the whole report.
-  const bool incomplete = !g_run.incomplete.empty();
+  const bool incomplete = !run_state().incomplete.empty();
   if (incomplete) print_incomplete_line(p);
-  if (group_head || incomplete) print_text("\f");
+  if (group_head() || incomplete) print_text("\f");
   print_end();
   finish_report_csv();
   close_down(p);
@@ -125,26 +125,30 @@ int abort_report(int code) {
 
 }  // namespace
 
-const RunState& run_state() { return g_run; }
-RunState& mutable_run_state() { return g_run; }
 void set_console_started_for_testing(bool started) { g_console_started = started; }
 
 void mark_report_incomplete(const std::string& why) {
-  if (g_run.incomplete.empty()) g_run.incomplete = why.empty() ? "RECORDS MISSING" : why;
+  std::string& incomplete = current_run().flags.incomplete;
+  if (incomplete.empty()) incomplete = why.empty() ? "RECORDS MISSING" : why;
 }
 
-int run_summary_report(const ReportProfile& p, int argc, char** /*argv*/) {
-  bind_profile(p);
+int run_summary_report(const ReportProfile& profile, int argc, char** argv) {
+  ReportRun run(profile);
+  return run_report(run, argc, argv);
+}
+
+int run_report(ReportRun& run, int argc, char** /*argv*/) {
+  const ReportProfile& p = run.profile();
   if (p.style) set_program_style(*p.style);
-  g_run = RunState{};
-  g_run.trace = argc == 2;
+  run.flags.trace = argc == 2;
   if (!g_console_started && console_start() != 0) return 1;
   init_video();
   init_clock();
   show_version(p.version);
   if (load_columns(p.definition_lines, p.column_file) != 0) return 1;
   if (load_histograms(p.histogram_file) != 0) return 1;
-  if (open_files(0) != 0) return 1;
+  FileTable files;
+  if (files.open(0) != 0) return 1;
   if (read_company_info() != 0) {
     close_files();
     clear_msg_lines();

@@ -7,18 +7,18 @@
 
 namespace zt {
 
+class ReportRun;
 struct ReportProfile;
 
-// State of the run, read by the report bodies.
+// The flags of a run, read by the report bodies.
 struct RunState {
   bool trace = false;    // started with exactly one argument
   bool ar_scan = false;  // the operator asked for the A/R transactions
   std::string incomplete;  // why the report misses records; empty when whole
 };
 
+// The flags of the run in progress (engine/report_run.h).
 const RunState& run_state();
-// Tests set the state directly.
-RunState& mutable_run_state();
 
 // Records that the report misses records it should hold (a scan ended on an
 // error the operator has seen).  The report is still finished with what it
@@ -27,10 +27,13 @@ RunState& mutable_run_state();
 // printed.
 void mark_report_incomplete(const std::string& why);
 
-// Runs the report with the profile and returns the exit status (0 or 1).
+// Runs the report with the profile in a run of its own (engine/report_run.h)
+// and returns the exit status (0 or 1).
 // It starts the console itself (console_start); the program's entry point
 // passes the status to program_exit.
 int run_summary_report(const ReportProfile& profile, int argc, char** argv);
+// The same sequence in a run the caller made (and may look into after).
+int run_report(ReportRun& run, int argc, char** argv);
 
 // Test aid: the console was started by the test (console_start_with_keys),
 // so the run sequence does not start it again.

@@ -35,15 +35,8 @@ class RunTest : public ::testing::Test {
     test::point_environment_at(firm.dir());
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     ASSERT_EQ(chdir(firm.dir().c_str()), 0);
-    clear_definitions();
-    reset_groups();
-    reset_page();
   }
-  void TearDown() override {
-    EXPECT_EQ(chdir(cwd), 0);
-    clear_definitions();
-    reset_groups();
-  }
+  void TearDown() override { EXPECT_EQ(chdir(cwd), 0); }
   // Runs pnsales' profile with the body and the keys; the exit status.
   int run(ReportProfile p, const std::string& keys, int argc = 1) {
     console.reset();  // ends the previous console before the next starts
@@ -179,7 +172,6 @@ TEST_F(RunTest, ScanEndingOnAnErrorStatus) {
       btrv_errno = static_cast<int16_t>(status);
       return kScanEnded;
     };
-    reset_groups();
     PrintCapture capture;
     const std::string keys = std::string(kSelect) + (status == 2 ? "Pxn" : "Pn");
     EXPECT_EQ(run(p, keys), status == 2 ? 1 : 0) << status;
@@ -203,7 +195,6 @@ TEST_F(RunTest, ScanEndingOnAnErrorStatus) {
     btrv_errno = kStatusIoError;
     return kScanEnded;
   };
-  reset_groups();
   PrintCapture capture;
   EXPECT_EQ(run(p, std::string(kSelect) + "Pxx"), 1);
   EXPECT_TRUE(console->saw("No records were found to print."));

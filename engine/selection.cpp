@@ -30,7 +30,6 @@ const char* const kTitleQuarters[5] = {"", "First Quarter", "Second Quarter", "T
                                        "Fourth Quarter"};
 constexpr int kQuarterFirstMonth[5] = {0, 1, 4, 7, 10};
 
-Selection g_selection;
 
 void say(int row, int col, const std::string& text) { put_text(row, col, text, kAttr); }
 
@@ -214,10 +213,8 @@ bool ask_detail(Selection& s) {
 
 }  // namespace
 
-Selection& report_selection() { return g_selection; }
-
 int select_report_period() {
-  Selection& s = g_selection;
+  Selection& s = report_selection();
   s = Selection{};
   clear_msg_lines();
   if (!ask_location(s)) return 1;

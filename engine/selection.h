@@ -29,7 +29,7 @@ struct Selection {
   PackedDate end_date = 0;    // last day of the period, inclusive
 };
 
-// The run's selection record.
+// The run's selection record (engine/report_run.h).
 Selection& report_selection();
 
 // Runs the dialogue and fills report_selection().  Returns 0 when the

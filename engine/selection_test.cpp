@@ -5,6 +5,7 @@
 #include "data/company.h"
 #include "engine/engine_testutil.h"
 #include "engine/profile.h"
+#include "engine/report_run.h"
 #include "util/dates.h"
 
 namespace zt {
@@ -23,10 +24,8 @@ struct DialogueCase {
 
 class SelectionTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    location_count = 3;
-    bind_profile(pnsales_profile());
-  }
+  void SetUp() override { location_count = 3; }
+  std::optional<ReportRun> run_{std::in_place, pnsales_profile()};
 };
 
 TEST_F(SelectionTest, DialogueFillsTheSelection) {
@@ -119,7 +118,8 @@ TEST_F(SelectionTest, PromptsAndEchoes) {
 }
 
 TEST_F(SelectionTest, ProgramWithoutDetailQuestionAlwaysPrintsDetail) {
-  bind_profile(vestrasales_profile());
+  run_.reset();
+  run_.emplace(vestrasales_profile());
   ScriptedConsole console("1<Enter>M7<Enter>96<Enter>");
   ASSERT_EQ(select_report_period(), 0);
   EXPECT_EQ(report_selection().detail, 1);

@@ -8,6 +8,7 @@
 #include "engine/engine_testutil.h"
 #include "engine/page.h"
 #include "engine/profile.h"
+#include "engine/report_run.h"
 #include "print/printer.h"
 
 namespace zt {
@@ -19,11 +20,7 @@ using test::TempDir;
 
 class StatisticsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    clear_definitions();
-    bind_profile(pnsales_profile());
-  }
-  void TearDown() override { clear_definitions(); }
+  ReportRun run_{pnsales_profile()};
   void load(const std::string& content) {
     ScriptedConsole console("");
     ASSERT_EQ(load_histograms(dir.write("T.HST", content).c_str()), 0);
@@ -31,7 +28,7 @@ class StatisticsTest : public ::testing::Test {
   // Counts of the buckets in file order.
   std::vector<int> counts() {
     std::vector<int> out;
-    for (HistNode* n = hist_head; n; n = n->next) out.push_back(n->count);
+    for (const HistNode& n : definitions().histograms) out.push_back(n.count);
     return out;
   }
   void sale(std::initializer_list<std::pair<int, double>> lines) {
@@ -70,7 +67,7 @@ TEST_F(StatisticsTest, PrintedSideBySideAndUsedUp) {
   for (int i = 0; i < 57; ++i) sale({{3000, 10}});
   for (int i = 0; i < 3; ++i) sale({{1000, 10}});
   PrintCapture capture;
-  line_no = 0;
+  line_no() = 0;
   print_histograms("Title");
   print_text("\f");
   auto pages = capture.pages();
@@ -87,9 +84,9 @@ TEST_F(StatisticsTest, PrintedSideBySideAndUsedUp) {
   EXPECT_EQ(p[4].substr(0, 12), "    0.|*** 3");
   EXPECT_EQ(p[5].substr(0, 7 + 40 + 3), " 1000.|" + std::string(40, '*') + ">57");
   EXPECT_EQ(p[4].substr(52), "  500.|*** 3");
-  EXPECT_EQ(line_no, 4 + 1);  // header lines, then the highest row used (1)
+  EXPECT_EQ(line_no(), 4 + 1);  // header lines, then the highest row used (1)
   // The numbers are used up: a second printing shows no bands.
-  for (HistNode* n = hist_head; n; n = n->next) EXPECT_EQ(n->histogram, -1);
+  for (const HistNode& n : definitions().histograms) EXPECT_EQ(n.histogram, -1);
 }
 
 TEST_F(StatisticsTest, EnterAtTheQuestionPrintsNothing) {

@@ -28,6 +28,7 @@
 #include "engine/engine_testutil.h"
 #include "engine/page.h"
 #include "engine/profile.h"
+#include "engine/report_run.h"
 #include "fuzz/fuzz_dir.h"
 #include "preneed/contract_totals.h"
 #include "preneed/pnsales_body.h"
@@ -95,6 +96,12 @@ const Templates& templates() {
 
 // The firm the reports read: two locations, files open, one printer port
 // that takes everything.
+// The column lists every input's runs use, loaded once.
+zt::Definitions& loaded_columns() {
+  static zt::Definitions* d = new zt::Definitions;
+  return *d;
+}
+
 void open_firm_once() {
   static bool done = [] {
     zt::LocationSpec first;
@@ -113,9 +120,10 @@ void open_firm_once() {
       defs += std::to_string(4000 + 100 * (i % 10)) + "-" + std::to_string(4099 + 100 * (i % 10)) + "+1110\n";
     std::string path = zt::fuzz::scratch_dir("records") + "/SALES.DEF";
     zt::fuzz::write_file(path, defs.data(), defs.size());
-    zt::bind_profile(zt::cashadv_report_profile());
+    zt::ReportRun run(zt::cashadv_report_profile());
     zt::console_start_with_keys(zt::fuzz::enter_keys(8).c_str());
     if (zt::load_columns(12, path.c_str()) != 0) std::abort();
+    loaded_columns() = run.definitions;
     return true;
   }();
   (void)done;
@@ -148,18 +156,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memcpy(zt::_file[zt::kFileZt2]->rec_buf, detail, kDetail);
   zt::contract_totals(&totals);
   double sales[zt::kMaxColumns] = {};
-  zt::bind_profile(zt::pnsales_report_profile());
-  zt::fill_sales_amounts(sales);
+  {
+    zt::ReportRun run(zt::pnsales_report_profile());
+    run.definitions = loaded_columns();
+    zt::fill_sales_amounts(sales);
+  }
 
   // At-need: the case amounts of both bodies and the case line.
   zt::WorkRecord work;
-  zt::bind_profile(zt::cashadv_report_profile());
-  zt::cash_service_case_amounts(&work);
-  zt::bind_profile(zt::vestrasales_report_profile());
-  zt::vestrasales_case_amounts(&work);
-  zt::line_no = 10;
-  zt::vestrasales_body().print_case_line(header, detail, work);
-  zt::cash_service_body().print_case_line(header, detail, work);
+  {
+    zt::ReportRun run(zt::cashadv_report_profile());
+    run.definitions = loaded_columns();
+    zt::cash_service_case_amounts(&work);
+  }
+  {
+    zt::ReportRun run(zt::vestrasales_report_profile());
+    run.definitions = loaded_columns();
+    zt::vestrasales_case_amounts(&work);
+    zt::line_no() = 10;
+    zt::vestrasales_body().print_case_line(header, detail, work);
+    zt::cash_service_body().print_case_line(header, detail, work);
+  }
 
   // Collection: the account's transactions and the collection record.
   zt::AccountTransactions account;

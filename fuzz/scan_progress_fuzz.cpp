@@ -29,6 +29,7 @@
 #include "engine/groups.h"
 #include "engine/page.h"
 #include "engine/profile.h"
+#include "engine/report_run.h"
 #include "engine/run.h"
 #include "engine/scan_progress.h"
 #include "engine/selection.h"
@@ -48,6 +49,12 @@ constexpr size_t kMaxRecords = 24;
 // few more.
 constexpr int kKeys = 4 * static_cast<int>(kMaxRecords) + 64;
 
+// The column lists both scans' runs use, loaded once.
+zt::Definitions& loaded_columns() {
+  static zt::Definitions* d = new zt::Definitions;
+  return *d;
+}
+
 void open_firm_once() {
   static bool done = [] {
     static zt::test::OpenFirm* firm = new zt::test::OpenFirm({zt::LocationSpec{}}, zt::fuzz::enter_keys(8));
@@ -59,9 +66,10 @@ void open_firm_once() {
     for (int i = 0; i < 12; ++i) defs += "1000-5999\n";
     std::string path = zt::fuzz::scratch_dir("scan") + "/CSHDV.DAT";
     zt::fuzz::write_file(path, defs.data(), defs.size());
-    zt::bind_profile(zt::cashadv_report_profile());
+    zt::ReportRun run(zt::cashadv_report_profile());
     zt::console_start_with_keys(zt::fuzz::enter_keys(8).c_str());
     if (zt::load_columns(12, path.c_str()) != 0) std::abort();
+    loaded_columns() = run.definitions;
     return true;
   }();
   (void)done;
@@ -103,10 +111,11 @@ void load_headers(const std::vector<std::string>& records) {
 long g_steps = 0;
 long g_step_limit = 0;
 
-void run_scan(const char* which, const zt::ReportProfile& profile, int (*scan)()) {
-  zt::bind_profile(profile);
-  zt::reset_groups();
-  zt::reset_page();
+void run_scan(const char* which, const zt::ReportProfile& profile, const zt::Selection& selection,
+              int (*scan)()) {
+  zt::ReportRun run(profile);
+  run.definitions = loaded_columns();
+  run.selection = selection;
   const std::string keys = zt::fuzz::enter_keys(kKeys);
   zt::console_start_with_keys(keys.c_str());
   g_steps = 0;
@@ -130,21 +139,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     records.push_back(header_of(data + at, records.size()));
   load_headers(records);
 
-  zt::Selection& sel = zt::report_selection();
-  sel = zt::Selection{};
+  zt::Selection sel;
   sel.location = static_cast<int16_t>(data[0] % 4);
   sel.start_date = selection_date(data + 1);
   sel.end_date = selection_date(data + 4);
   if (zt::day_number(sel.end_date) < zt::day_number(sel.start_date)) std::swap(sel.start_date, sel.end_date);
-  zt::mutable_run_state() = zt::RunState{};
   // Each record is read at most once going on, once where a repositioning
   // lands and once more after landing on itself.
   g_step_limit = 3 * static_cast<long>(records.size()) + 4;
 
-  run_scan("preneed", zt::pnsales_report_profile(), [] {
+  run_scan("preneed", zt::pnsales_report_profile(), sel, [] {
     return zt::scan_preneed_contracts(zt::ContractScanSpec{}, false);
   });
-  run_scan("at-need", zt::cashadv_report_profile(), [] { return zt::scan_atneed_cases(zt::cash_service_body()); });
+  run_scan("at-need", zt::cashadv_report_profile(), sel, [] { return zt::scan_atneed_cases(zt::cash_service_body()); });
   zt::print_flush();
   return 0;
 }

@@ -104,9 +104,9 @@ void report_contract(const ContractScanSpec& spec, int location) {
     const std::string account = get_text(rec, case_header::account_number);
     const std::string director = get_text(rec, case_header::director);
     csv_begin_case_row(CsvKind::kDetail, CsvCase{name, account, director, get_date(rec, case_header::contract_date)});
-    print_line_start(line_no);
-    if (spec.print_detail) spec.print_detail(line_no, amounts.data());
-    print_detail_amounts(line_no, amounts.data());
+    print_line_start(line_no());
+    if (spec.print_detail) spec.print_detail(line_no(), amounts.data());
+    print_detail_amounts(line_no(), amounts.data());
     csv_end_row();
     advance_detail_line();
   }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/engine_testutil.h"
 #include "engine/groups.h"
 #include "engine/page.h"
+#include "engine/report_run.h"
 #include "engine/run.h"
 #include "preneed/pnsales_body.h"
 #include "util/dates.h"
@@ -61,9 +63,6 @@ class ContractScan : public ::testing::Test {
   void TearDown() override {
     set_header_reader(nullptr);
     EXPECT_EQ(chdir(cwd_), 0);
-    clear_definitions();
-    reset_groups();
-    reset_page();
   }
 
   CaseSpec contract(const std::string& name, int location, const std::string& group, PackedDate date,
@@ -85,18 +84,20 @@ class ContractScan : public ::testing::Test {
     if (!firm_.build()) return -1;
     test::point_environment_at(firm_.dir());
     if (chdir(firm_.dir().c_str()) != 0) return -1;
-    clear_definitions();
-    reset_groups();
-    reset_page();
     console_ = std::make_unique<test::ScriptedConsole>(selection + after);
     set_console_started_for_testing(true);
     char arg0[] = "pnsales";
     char* argv[] = {arg0, nullptr};
-    return run_summary_report(pnsales_report_profile(), 1, argv);
+    run_.reset();
+    run_.emplace(pnsales_report_profile());
+    return run_report(*run_, 1, argv);
   }
+  // The counters of the last run.
+  const GroupState& groups() const { return run_->groups; }
 
   test::FirmBuilder firm_;
   std::unique_ptr<test::ScriptedConsole> console_;
+  std::optional<ReportRun> run_;
   test::PrintCapture capture_;
   char cwd_[4096];
   int accounts_ = 0;
@@ -133,7 +134,7 @@ TEST_F(ContractScan, RepositionsInsteadOfReadingOn) {
     EXPECT_EQ(g_reads[i].op, expected[i].first) << i;
     EXPECT_EQ(g_reads[i].name, expected[i].second) << i;
   }
-  EXPECT_EQ(total_calls, 3);
+  EXPECT_EQ(groups().total_calls, 3);
   EXPECT_NE(capture_.bytes().find("Group Subtotal (  2 Calls)"), std::string::npos);
 }
 
@@ -149,8 +150,8 @@ TEST_F(ContractScan, AllLocationsEndAtTheEndOfTheFile) {
   EXPECT_EQ(g_reads[2].op, kOpGetGreaterOrEqual);
   EXPECT_EQ(g_reads[2].name, "D2");
   EXPECT_EQ(g_reads[3].name, "");  // end of file
-  EXPECT_EQ(total_calls, 2);
-  EXPECT_EQ(calls_by_location[1], 1);
+  EXPECT_EQ(groups().total_calls, 2);
+  EXPECT_EQ(groups().calls_by_location[1], 1);
 }
 
 // 10 groups of 1,000 contracts with 10 of each in the period: the reads of
@@ -182,7 +183,7 @@ TEST_F(ContractScan, ReadsOnlyThePeriodOfALargeFile) {
   const std::string range = "R" + format_date(first).erase(5, 1).erase(2, 1) + "<Enter>" +
                             format_date(last).erase(5, 1).erase(2, 1) + "<Enter>";
   ASSERT_EQ(run("1<Enter>" + range), 0);
-  EXPECT_EQ(total_calls, kGroups * kInside);
+  EXPECT_EQ(groups().total_calls, kGroups * kInside);
   EXPECT_LE(static_cast<int>(g_reads.size()), kGroups * kInside + 2 * kGroups + 1);
 }
 
@@ -196,7 +197,7 @@ TEST_F(ContractScan, ADamagedDateDoesNotHoldTheScan) {
   g_read_limit = 50;
   ASSERT_EQ(run("1<Enter>Q3<Enter>96<Enter>"), 0);
   EXPECT_LT(g_reads.size(), 10u);
-  EXPECT_EQ(total_calls, 2);
+  EXPECT_EQ(groups().total_calls, 2);
 }
 
 // Two contracts of one group dated FF FF FF FF lie beyond the date that
@@ -224,7 +225,7 @@ TEST_F(ContractScan, ARepositioningBackToAPassedContractEndsTheScan) {
     EXPECT_EQ(g_reads[i].name, expected[i].second) << i;
   }
   EXPECT_TRUE(console_->saw("Error ending scan of " + firm_.path("zt1") + " - 8"));
-  EXPECT_EQ(total_calls, 1);
+  EXPECT_EQ(groups().total_calls, 1);
   const std::string out = capture_.bytes();
   EXPECT_NE(out.find("Grand Total"), std::string::npos);
   EXPECT_NE(

@@ -5,6 +5,7 @@
 #include "engine/definitions.h"
 #include "engine/engine_testutil.h"
 #include "engine/profile.h"
+#include "engine/report_run.h"
 
 namespace zt {
 namespace {
@@ -22,11 +23,9 @@ const char kMerchDat[] =
 class MerchandiseLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    clear_definitions();
-    bind_profile(pnmerch_profile());
     ASSERT_EQ(load_columns(6, dir_.write("MERCH.DAT", kMerchDat).c_str()), 0);
   }
-  void TearDown() override { clear_definitions(); }
+  ReportRun run_{pnmerch_profile()};
   test::TempDir dir_;
 };
 

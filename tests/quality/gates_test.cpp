@@ -22,6 +22,7 @@
 #include "engine/engine_testutil.h"
 #include "engine/page.h"
 #include "engine/profile.h"
+#include "engine/report_run.h"
 #include "platform/recmgr/btrv.h"
 #include "platform/recmgr/recmgr_testutil.h"
 #include "preneed/contract_totals.h"
@@ -34,7 +35,6 @@ using test::ScriptedConsole;
 using test::TempDir;
 
 TEST(Gates, DefinitionLinesOf500CharactersAreRefused) {
-  bind_profile(pnsales_profile());
   TempDir dir;
   const std::string junk(500, '7');
   struct Case {
@@ -47,14 +47,13 @@ TEST(Gates, DefinitionLinesOf500CharactersAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content.substr(0, 20));
-    clear_definitions();
+    ReportRun run(pnsales_profile());
     std::string path = dir.write("DEF.DAT", c.content);
     ScriptedConsole console("xx");
     EXPECT_EQ(c.histograms ? load_histograms(path.c_str()) : load_columns(2, path.c_str()), 1);
     EXPECT_TRUE(console.saw("Invalid " + path + " format: line")) << console.last_row(22);
     EXPECT_TRUE(console.saw("too long.")) << console.last_row(22);
   }
-  clear_definitions();
 }
 
 // A Create block naming 30 key segments: cut short it is refused; whole it
@@ -119,10 +118,10 @@ TEST_F(HostileRecords, PreneedTotalsReportTheLocationAndUseTheFirst) {
 }
 
 TEST_F(HostileRecords, AtneedCaseLineAndCollectionRecordStayInTheirFields) {
-  bind_profile(vestrasales_report_profile());
+  ReportRun run(vestrasales_report_profile());
   WorkRecord work;
   vestrasales_case_amounts(&work);
-  line_no = 10;
+  line_no() = 10;
   vestrasales_body().print_case_line(header_.data(), detail_.data(), work);
 
   ArTransaction ar;
