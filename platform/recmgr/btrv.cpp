@@ -197,7 +197,7 @@ std::string ordered_key_of(const Handle& h, int key_num, std::string_view record
   if (st != kStatusOk) return st;
   h->generation = m.next_generation++;
   h->owner = current_pid();
-  h->read_only = mode == kModeReadOnly;
+  h->read_only = mode == kModeReadOnly || h->file->read_only();
   size_t slot = 0;
   while (slot < m.slots.size() && m.slots[slot]) ++slot;
   if (slot == m.slots.size()) m.slots.emplace_back();

@@ -19,6 +19,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -167,6 +168,7 @@ class SqliteFile : public StoredFile {
     end_read();
     return st;
   }
+  bool read_only() const override { return sqlite3_db_readonly(db_, "main") == 1; }
 
  private:
   [[nodiscard]] int prepare(sqlite3_stmt** slot, const std::string& sql);
@@ -709,6 +711,56 @@ int SqliteEngine::create(const std::string& path, const FileSpec& spec, bool rep
   return kStatusOk;
 }
 
+// Opens the database `name` (a path, or a URI with SQLITE_OPEN_URI) and
+// reads its specification.  Returns 0 with the connection in *out, or the
+// status with nothing left open.
+[[nodiscard]] int open_database(const std::string& name, int flags, sqlite3** out, FileSpec* spec) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(name.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    return kStatusIoError;
+  }
+  tune(db);
+  int st = read_meta(db, spec);
+  if (st != kStatusOk) {
+    sqlite3_close_v2(db);
+    return st;
+  }
+  *out = db;
+  return kStatusOk;
+}
+
+// True when this process may write both the file and its directory.
+bool may_write_beside(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  return access(path.c_str(), W_OK) == 0 && access(dir.c_str(), W_OK) == 0;
+}
+
+// True when the database's write-ahead log holds anything.
+bool has_log(const std::string& path) {
+  struct stat st;
+  return stat((path + "-wal").c_str(), &st) == 0 && st.st_size > 0;
+}
+
+// The "file:" URI of a path: every byte other than a letter, a digit, one
+// of "-._~" or "/" is percent-encoded, so that nothing in the path is read
+// as URI syntax (a "?" or "#" in a directory name, a "%", a leading "//").
+std::string file_uri(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string uri = path.empty() || path[0] != '/' ? "file:" : "file://";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+      uri.push_back(static_cast<char>(c));
+    } else {
+      uri.push_back('%');
+      uri.push_back(kHex[c >> 4]);
+      uri.push_back(kHex[c & 0xF]);
+    }
+  }
+  return uri;
+}
+
 int SqliteEngine::open(const std::string& path, bool exclusive, int wait_ms, bool batch_inserts,
                         std::unique_ptr<StoredFile>* file) {
   struct stat sb;
@@ -721,19 +773,15 @@ int SqliteEngine::open(const std::string& path, bool exclusive, int wait_ms, boo
   if (st != kStatusOk) return st;
 
   sqlite3* db = nullptr;
-  int flags = access(path.c_str(), W_OK) == 0 ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
-  int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
-  if (rc != SQLITE_OK) {
-    sqlite3_close_v2(db);
-    return kStatusIoError;
-  }
-  tune(db);
   FileSpec spec;
-  st = read_meta(db, &spec);
-  if (st != kStatusOk) {
-    sqlite3_close_v2(db);
-    return st;
-  }
+  int flags = access(path.c_str(), W_OK) == 0 ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+  st = open_database(path, flags, &db, &spec);
+  // A reader that may not write the file or its directory cannot make the
+  // log and index files SQLite keeps beside a database; unless a log with
+  // transactions of a writer is there, the file is read as it stands.
+  if (st == kStatusIoError && !may_write_beside(path) && !has_log(path))
+    st = open_database(file_uri(path) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, &db, &spec);
+  if (st != kStatusOk) return st;
   auto f = std::make_unique<SqliteFile>(db, std::move(spec), batch_inserts);
   // The file lets go of the lock only after closing its connection.
   f->lock().take_from(lock);

@@ -80,6 +80,10 @@ class StoredFile {
   // Commits what is still pending (a batch of inserts) before the file is
   // let go; answers the status of that commit.
   [[nodiscard]] virtual int finish() = 0;
+  // True when the file was opened for reading only (its owner let this
+  // process read it but not write it); the record manager then answers
+  // every write with 46.
+  virtual bool read_only() const { return false; }
 };
 
 class StorageEngine {
