@@ -1,0 +1,89 @@
+// A firm's data read by a user who may not write it: the report prints,
+// nothing is created beside the files, and only the creation of an empty
+// case detail record is refused, with the reason on the screen.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "data/record_images.h"
+#include "tests/support/firm_builder.h"
+#include "tests/support/program_run.h"
+
+namespace zt {
+namespace {
+
+using test::ProgramRun;
+using test::RunResult;
+
+constexpr const char* kNobody = "65534";
+
+std::set<std::string> names_in(const std::string& dir) {
+  std::set<std::string> names;
+  RunResult ls = ProgramRun("/bin/ls", dir).arg("-a").arg(dir).run();
+  for (size_t at = 0; at < ls.stdout_text.size();) {
+    size_t nl = ls.stdout_text.find('\n', at);
+    names.insert(ls.stdout_text.substr(at, nl - at));
+    at = nl + 1;
+  }
+  return names;
+}
+
+TEST(ReadOnlyFirm, ReportAsAUserWhoCannotWriteTheFiles) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run a report as the user nobody";
+  if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is not installed";
+  const std::string base = test::make_temp_dir("zt-readonly");
+  ASSERT_EQ(chmod(base.c_str(), 0755), 0);
+  // A directory name with characters of URI syntax: the data files are
+  // still the ones opened, by their path as it stands.
+  const std::string firm = base + "/firm ?mode=rwc&vfs=x#%41", out = base + "/out";
+  RunResult demo = ProgramRun("ztutil", base).arg("demo").arg(firm).run();
+  ASSERT_EQ(demo.exit_status, 0) << demo.describe();
+  // One more contract of the quarter, whose detail record is missing.
+  CaseSpec lost;
+  lost.name = "WITHOUT DETAIL";
+  lost.account = "99001";
+  lost.contract_date = test::pdate(1995, 8, 10);
+  lost.case_date = lost.contract_date;
+  lost.group = "PRENEED";
+  lost.director = "JD";
+  std::string header = case_header_record(lost);
+  ASSERT_TRUE(test::write_file(base + "/lost.seq", std::to_string(header.size()) + "," + header + "\r\n"));
+  RunResult load = ProgramRun("ztutil", base).arg("load").arg(firm + "/zt1").arg(base + "/lost.seq").run();
+  ASSERT_EQ(load.exit_status, 0) << load.describe();
+
+  ASSERT_EQ(system(("chmod -R a-w '" + firm + "'").c_str()), 0);
+  ASSERT_EQ(mkdir(out.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(out.c_str(), 0777), 0);
+  // The quick start's dialogue; at the contract without detail: any key,
+  // Y to create the record, a key after the refusal and one after the
+  // contract is passed over.
+  ASSERT_TRUE(test::write_file(out + "/keys", "<Enter>Q3<Enter>95<Enter><Enter>PxYxxN"));
+  const std::set<std::string> before = names_in(firm);
+
+  RunResult r = ProgramRun("/usr/bin/setpriv", firm)
+                    .arg(std::string("--reuid=") + kNobody)
+                    .arg(std::string("--regid=") + kNobody)
+                    .arg("--clear-groups")
+                    .arg(std::string(ZT_BIN_DIR) + "/pnsales")
+                    .env("ZTKEYS", out + "/keys")
+                    .env("ZTSCREEN", out + "/screen")
+                    .env("ZTLPT1", out + "/report")
+                    .run();
+  EXPECT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_NE(r.printer.find("Preneed Sales Summary Report For the Third Quarter, 1995"), std::string::npos)
+      << r.describe();
+  EXPECT_TRUE(r.screen_contains("Can't find record for WITHOUT DETAIL")) << r.describe();
+  EXPECT_TRUE(r.screen_contains("Error writing record in ZT2 - 46 (access denied)")) << r.describe();
+  EXPECT_FALSE(r.screen_contains("Error opening")) << r.describe();
+  EXPECT_EQ(names_in(firm), before);  // no log, index or lock file beside the data
+
+  ASSERT_EQ(system(("chmod -R u+w '" + base + "'").c_str()), 0);
+  test::remove_tree(base);
+}
+
+}  // namespace
+}  // namespace zt
