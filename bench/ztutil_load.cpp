@@ -1,0 +1,222 @@
+// ztutil load beside one plain SQLite transaction inserting the same
+// records.
+//
+// The records are case headers (937 bytes, the 13 keys of the package's
+// case header file).  ztutil runs as its own process, as an office would
+// run it, on a sequential file: once into a file that does not exist yet
+// and once into an existing empty file.  Plain SQLite inserts the same
+// records into the same tables (a record table and a table per key, its
+// key bytes copied out of the record) in one transaction.  Printed: the
+// seconds of each, plain / ztutil (at least 0.8 is the aim), and the peak
+// memory of ztutil's own (heap and stack) for N and for 4 N records, which
+// must not grow with the input; beside it the peak resident size, which
+// also counts the pages of the data file that SQLite maps for reading.
+//
+// Usage: bench_ztutil_load [records]   (default 50,000)
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "data/package_files.h"
+#include "platform/recmgr/recmgr_testutil.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+// Case headers with varied keys: names, accounts, locations, groups,
+// dates; a contract date on a third of them.
+std::string make_record(std::mt19937& rng, int i) {
+  static const char* kGroups[] = {"TRADITIONAL", "CREMATION", "GRAVESIDE", "MEMORIAL", "SHIPPING", "VETERAN"};
+  std::string r(937, ' ');
+  r[0] = rng() % 3 == 0 ? 'P' : 'A';
+  char text[64];
+  std::snprintf(text, sizeof text, "NAME %c%c%c%c %d", static_cast<char>('A' + rng() % 26),
+                static_cast<char>('A' + rng() % 26), static_cast<char>('A' + rng() % 26),
+                static_cast<char>('A' + rng() % 26), i);
+  std::memcpy(&r[1], text, std::strlen(text));
+  std::snprintf(text, sizeof text, "%09d", i);
+  std::memcpy(&r[31], text, 9);
+  auto put_date = [&](int at, int day, int month, int year) {
+    r[at] = static_cast<char>(day);
+    r[at + 1] = static_cast<char>(month);
+    r[at + 2] = static_cast<char>(year & 0xFF);
+    r[at + 3] = static_cast<char>(year >> 8);
+  };
+  put_date(44, 1 + rng() % 28, 1 + rng() % 12, 1995 + rng() % 30);
+  if (r[0] == 'P') put_date(57, 1 + rng() % 28, 1 + rng() % 12, 1990 + rng() % 30);
+  else std::memset(&r[57], 0, 4);
+  int16_t loc = static_cast<int16_t>(1 + rng() % 5);
+  std::memcpy(&r[61], &loc, 2);
+  const char* g = kGroups[rng() % 6];
+  std::memcpy(&r[63], g, std::strlen(g));
+  for (int j = 79; j < 300; ++j) r[j] = static_cast<char>('A' + rng() % 26);
+  return r;
+}
+
+bool write_seq(const std::string& path, int n) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  std::mt19937 rng(42);
+  for (int i = 0; i < n; ++i) {
+    std::string r = make_record(rng, i);
+    std::fprintf(f, "%zu,", r.size());
+    std::fwrite(r.data(), 1, r.size(), f);
+    std::fputs("\r\n", f);
+  }
+  return std::fclose(f) == 0;
+}
+
+struct Run {
+  double seconds = 0;
+  long peak_kb = 0;       // resident, with the pages of the data file it maps
+  long peak_anon_kb = 0;  // resident memory of its own (heap, stack)
+  bool ok = false;
+};
+
+// The process's own resident memory (RssAnon of /proc/<pid>/status), 0 when
+// it cannot be read.
+long anon_kb(pid_t pid) {
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+  if (f == nullptr) return 0;
+  char line[256];
+  long kb = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "RssAnon: %ld kB", &kb) == 1) break;
+  std::fclose(f);
+  return kb;
+}
+
+// ztutil with the arguments as a process of its own: time and peak memory.
+Run run_ztutil(const std::vector<std::string>& args) {
+  Run run;
+  auto t0 = Clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<std::string> words = {ZT_BIN_DIR "/ztutil"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  // Sampled every millisecond while it runs.
+  for (;;) {
+    pid_t done = wait4(pid, &status, WNOHANG, &usage);
+    if (done == pid) break;
+    if (done < 0) return run;
+    run.peak_anon_kb = std::max(run.peak_anon_kb, anon_kb(pid));
+    usleep(1000);
+  }
+  run.seconds = seconds_since(t0);
+  run.peak_kb = usage.ru_maxrss;
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
+
+// The same records into the same tables with SQLite alone, one transaction.
+double plain_sqlite(const std::string& path, int n) {
+  const zt::FileSpec& spec = zt::find_package_file("zt1")->spec;
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 10000;",
+               nullptr, nullptr, nullptr);
+  std::string sql = "CREATE TABLE records (id INTEGER PRIMARY KEY, data BLOB NOT NULL);";
+  for (size_t k = 0; k < spec.keys.size(); ++k) {
+    std::string t = "key_" + std::to_string(k);
+    sql += spec.keys[k].duplicates
+               ? "CREATE TABLE " + t + " (k BLOB NOT NULL, id INTEGER NOT NULL, PRIMARY KEY (k, id)) WITHOUT ROWID;"
+               : "CREATE TABLE " + t + " (k BLOB NOT NULL PRIMARY KEY, id INTEGER NOT NULL) WITHOUT ROWID;";
+  }
+  sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+  sqlite3_stmt* ins = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO records (data) VALUES (?1)", -1, &ins, nullptr);
+  std::vector<sqlite3_stmt*> keys;
+  for (size_t k = 0; k < spec.keys.size(); ++k) {
+    sqlite3_stmt* s = nullptr;
+    std::string q = "INSERT INTO key_" + std::to_string(k) + " (k, id) VALUES (?1, ?2)";
+    sqlite3_prepare_v2(db, q.c_str(), -1, &s, nullptr);
+    keys.push_back(s);
+  }
+  std::mt19937 rng(42);
+  std::vector<std::string> records;
+  records.reserve(n);
+  for (int i = 0; i < n; ++i) records.push_back(make_record(rng, i));
+  auto t0 = Clock::now();
+  sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  for (const std::string& rec : records) {
+    sqlite3_bind_blob(ins, 1, rec.data(), static_cast<int>(rec.size()), SQLITE_STATIC);
+    sqlite3_step(ins);
+    sqlite3_reset(ins);
+    sqlite3_int64 id = sqlite3_last_insert_rowid(db);
+    for (size_t k = 0; k < keys.size(); ++k) {
+      if (k == 6 && std::memcmp(rec.data() + 57, "\0\0\0\0", 4) == 0) continue;  // no contract
+      std::string key;
+      for (const zt::SpecSegment& s : spec.keys[k].segments) key.append(rec, s.position - 1, s.length);
+      sqlite3_bind_blob(keys[k], 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_int64(keys[k], 2, id);
+      if (sqlite3_step(keys[k]) != SQLITE_DONE) {
+        std::fprintf(stderr, "plain insert into key %zu failed: %s\n", k, sqlite3_errmsg(db));
+        std::exit(1);
+      }
+      sqlite3_reset(keys[k]);
+    }
+  }
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  double s = seconds_since(t0);
+  for (sqlite3_stmt* k : keys) sqlite3_finalize(k);
+  sqlite3_finalize(ins);
+  sqlite3_close(db);
+  return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int n = argc > 1 ? std::atoi(argv[1]) : 50000;
+  if (n < 100) n = 100;
+  const std::string dir = zt::make_scratch_dir();
+  const std::string seq = dir + "/cases.seq", big_seq = dir + "/cases4.seq";
+  if (!write_seq(seq, n) || !write_seq(big_seq, 4 * n)) return 1;
+
+  const double plain = plain_sqlite(dir + "/plain", n);
+  const Run fresh = run_ztutil({"load", dir + "/zt1", seq});
+  const std::string existing = dir + "/existing/zt1";
+  if (::mkdir((dir + "/existing").c_str(), 0755) != 0 || zt::create_package_file(existing, "zt1") != 0) return 1;
+  const Run into_existing = run_ztutil({"load", existing, seq});
+  if (::mkdir((dir + "/big").c_str(), 0755) != 0) return 1;
+  const Run big_run = run_ztutil({"load", dir + "/big/zt1", big_seq});
+  if (!fresh.ok || !into_existing.ok || !big_run.ok) {
+    std::fprintf(stderr, "ztutil load failed\n");
+    return 1;
+  }
+  std::printf("ztutil load of %d case headers (937 bytes, 13 keys)\n", n);
+  std::printf("  plain SQLite, one transaction  %8.3f s\n", plain);
+  std::printf("  ztutil into a new file         %8.3f s   plain / ztutil %.2f (aim >= 0.80)\n", fresh.seconds,
+              plain / fresh.seconds);
+  std::printf("  ztutil into an existing file   %8.3f s   plain / ztutil %.2f (aim >= 0.80)\n",
+              into_existing.seconds, plain / into_existing.seconds);
+  std::printf("  peak memory of its own (RssAnon): %ld KiB for %d records, %ld KiB for %d records\n",
+              fresh.peak_anon_kb, n, big_run.peak_anon_kb, 4 * n);
+  std::printf("  peak resident with the mapped data file:  %ld KiB for %d records, %ld KiB for %d records\n",
+              fresh.peak_kb, n, big_run.peak_kb, 4 * n);
+  std::string cleanup = "rm -rf '" + dir + "'";
+  return std::system(cleanup.c_str()) == 0 ? 0 : 1;
+}
