@@ -18,8 +18,11 @@
 // an export every call does nothing.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "util/dates.h"  // PackedDate
 
@@ -43,6 +46,46 @@ enum class CsvKind {
 
 // The kind as the file writes it ("detail", "group subtotal", ...).
 const char* csv_kind_name(CsvKind kind);
+
+class CsvFile;
+struct CsvCase;
+
+// The export of one run, owned by the run in progress (ReportRun::csv) and
+// reached through the functions below: the file, the row being built and
+// the names of the locations met so far.
+class ReportCsv {
+ public:
+  // Writes the header row of the active profile.
+  explicit ReportCsv(std::unique_ptr<CsvFile> file);
+  ~ReportCsv();
+  ReportCsv(const ReportCsv&) = delete;
+  ReportCsv& operator=(const ReportCsv&) = delete;
+
+  // The file, for its commit; the export writes nothing more.
+  std::unique_ptr<CsvFile> release();
+  // Opens a row of the location (0: none) and group.
+  void begin(CsvKind kind, int location, std::string_view group);
+  // Fields of the open row; nothing happens without one.
+  void set_case(const CsvCase& line);
+  void set_text(int index, std::string_view cp437);
+  void set_column(int column, std::string value);
+  void set_calls(int calls);
+  void set_shares(double calls_share, double sales_share);
+  void set_name(std::string_view cp437);
+  // Writes the open row.
+  void end();
+  void name_location(int location, std::string name);
+
+ private:
+  std::string* field(size_t index);
+
+  std::unique_ptr<CsvFile> file_;
+  size_t texts_ = 0;
+  size_t columns_ = 0;
+  std::vector<std::string> row_;
+  bool open_ = false;
+  std::map<int, std::string> location_names_;
+};
 
 // Starts the export of the active profile's report when ZTCSV names a
 // file: the temporary file and the header row.  When the file cannot be

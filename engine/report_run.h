@@ -14,6 +14,7 @@
 #include "engine/groups.h"
 #include "engine/page.h"
 #include "engine/profile.h"
+#include "engine/report_csv.h"
 #include "engine/run.h"
 #include "engine/selection.h"
 
@@ -35,6 +36,10 @@ class ReportRun {
   GroupState groups;        // groups, call counters, totals
   PageState page;           // line and page counters
   RunState flags;           // trace, A/R question
+  // The CSV rows (ZTCSV), from printer selection to the end of the report;
+  // an export the run never finished goes with it, leaving the previous
+  // file.
+  std::unique_ptr<ReportCsv> csv;
 
  private:
   const ReportProfile& profile_;
