@@ -2,6 +2,10 @@
 #   make test   builds everything and runs the whole suite: first with g++,
 #               then again with clang++ under AddressSanitizer and
 #               UndefinedBehaviorSanitizer, then each fuzz target briefly.
+#               Each suite runs beside a throwaway PostgreSQL server: the
+#               record manager's tests run on both storage engines, and
+#               with g++ the programs' end-to-end runs run a second time
+#               with the firm on the server.
 #   make demo   builds, writes a demo firm under demo/ and runs pnsales.
 #   make install   installs the programs, helper, man pages and example
 #               definition files under PREFIX (default /usr/local), below
@@ -40,17 +44,16 @@ build: setup
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: test-plain test-asan fuzz-ci
-	@sh tools/test_summary.sh $(BUILD)/ctest.out $(ASAN_BUILD)/ctest.out
+	@sh tools/test_summary.sh $(BUILD)/ctest.out $(BUILD)/ctest-server.out $(ASAN_BUILD)/ctest.out
 
 test-plain: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) | tee ctest.out
+	sh tools/with_test_server.sh --fast sh tools/run_suite.sh $(BUILD) $(JOBS) server
 
 test-asan: setup
 	CC=clang CXX=clang++ cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZT_SANITIZE=ON $(WERROR) >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS) | tee ctest.out
+	ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  sh tools/with_test_server.sh --fast sh tools/run_suite.sh $(ASAN_BUILD) $(JOBS)
 
 fuzz-build: setup
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZT_SANITIZE=ON -DZT_FUZZ=ON $(WERROR) >/dev/null
@@ -68,7 +71,7 @@ bench: setup
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release $(WERROR) >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target benches
-	sh tools/run_benches.sh $(BENCH_BUILD)/benchbin
+	sh tools/with_test_server.sh sh tools/run_benches.sh $(BENCH_BUILD)/benchbin
 
 demo: build
 	sh tools/demo.sh $(BUILD)

@@ -3,7 +3,10 @@
 # As root it runs apt-get; otherwise it prints the command and stops.
 set -e
 need=""
-for pkg in cmake g++ make pkg-config libsqlite3-dev libncurses-dev libgtest-dev libcairo2-dev fonts-dejavu-core poppler-utils tmux clang libclang-rt-14-dev dpkg-dev man-db; do
+# libpq-dev: the database server engine; postgresql and postgresql-client: the
+# throwaway server the tests and benchmarks start for themselves.
+for pkg in cmake g++ make pkg-config libsqlite3-dev libncurses-dev libgtest-dev libcairo2-dev fonts-dejavu-core poppler-utils tmux clang libclang-rt-14-dev dpkg-dev man-db \
+    libpq-dev postgresql postgresql-client; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need="$need $pkg"
 done
 [ -z "$need" ] && exit 0

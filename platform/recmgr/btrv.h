@@ -2,8 +2,10 @@
 // through this one entry point; the file layer (data/file_table.h) and the
 // creation of sort files are its only callers in the report code.
 //
-// Each data file is one SQLite database at the file's path (no extension).
-// Many processes may use one file at a time; see docs/architecture.md.
+// Each data file is one SQLite database at the file's path (no extension),
+// or, when ZTSERVER holds a connection string, a file of that PostgreSQL
+// database named by the same path (storage.h).  Many processes may use one
+// file at a time; see docs/architecture.md.
 #pragma once
 
 #include <cstdint>
@@ -78,6 +80,8 @@ enum BtrvStatus : int {
   kStatusFileExists = 59,
   kStatusRecordInUse = 84,
   kStatusFileInUse = 85,
+  kStatusServerUnreachable = 91,  // the database server cannot be reached (or was lost)
+  kStatusLoginRefused = 94,       // the database server refused the login
 };
 
 // Segment flags of the Create specification.

@@ -91,23 +91,32 @@ struct Block {
 
 std::string pos4(uint32_t p) { return std::string(reinterpret_cast<const char*>(&p), 4); }
 
-class FaultTest : public ::testing::Test {
+class FaultTest : public EngineTest {
  protected:
   void SetUp() override {
+    EngineTest::SetUp();
+    if (IsSkipped()) return;
     dir_ = make_scratch_dir();
     path_ = dir_ + "/small";
     ASSERT_EQ(create_file(path_, small_spec()), 0);
     ASSERT_EQ(f_.open(path_), 0);
     for (const char* n : {"B", "D", "F", "H", "J"}) ASSERT_EQ(f_.insert(make_rec(n)), 0);
   }
-  void TearDown() override { f_.close(); }
+  void TearDown() override {
+    (void)f_.close();
+    EngineTest::TearDown();
+  }
   std::string dir_, path_;
   Block f_;
 };
+INSTANTIATE_ENGINES(FaultTest);
+
+class FaultFiles : public EngineTest {};
+INSTANTIATE_ENGINES(FaultFiles);
 
 // Get Next / Get Previous go on from the current record's place in the key
 // of the last positioning call, wherever an Update or Delete left it.
-TEST_F(FaultTest, NextAndPreviousAfterUpdateAndDelete) {
+TEST_P(FaultTest, NextAndPreviousAfterUpdateAndDelete) {
   struct Case {
     const char* what;
     const char* start;          // Get Equal on this name (empty: Get Last)
@@ -146,7 +155,7 @@ TEST_F(FaultTest, NextAndPreviousAfterUpdateAndDelete) {
 
 // Duplicates keep their insertion order across a Delete in the middle of
 // the run, in both directions.
-TEST_F(FaultTest, DeleteInsideARunOfDuplicates) {
+TEST_P(FaultTest, DeleteInsideARunOfDuplicates) {
   ASSERT_EQ(f_.get(kOpGetFirst, 1), 0);          // B
   ASSERT_EQ(f_.step(kOpGetNext, 1), "D");
   ASSERT_EQ(f_.call(kOpDelete, 1), 0);
@@ -160,7 +169,7 @@ TEST_F(FaultTest, DeleteInsideARunOfDuplicates) {
 
 // Two position blocks on one file in one process each keep their own
 // position; what one writes the other finds when it next positions.
-TEST_F(FaultTest, TwoBlocksOnOneFile) {
+TEST_P(FaultTest, TwoBlocksOnOneFile) {
   Block g;
   ASSERT_EQ(g.open(path_), 0);
   ASSERT_EQ(f_.get(kOpGetFirst, 0), 0);
@@ -199,7 +208,7 @@ TEST_F(FaultTest, TwoBlocksOnOneFile) {
   ASSERT_EQ(g.close(), 0);
 }
 
-TEST_F(FaultTest, GetDirectOnPositionsThatHoldNothing) {
+TEST_P(FaultTest, GetDirectOnPositionsThatHoldNothing) {
   ASSERT_EQ(f_.equal("F"), 0);
   ASSERT_EQ(f_.call(kOpGetPosition, 0), 0);
   std::string pos_f = f_.data.substr(0, 4);
@@ -244,7 +253,7 @@ TEST_F(FaultTest, GetDirectOnPositionsThatHoldNothing) {
 
 // A key-only call leaves the data buffer and the data length alone and
 // still positions for Get Next.
-TEST_F(FaultTest, KeyOnlyOperationsPosition) {
+TEST_P(FaultTest, KeyOnlyOperationsPosition) {
   struct Case {
     int op;
     std::string key;
@@ -271,7 +280,7 @@ TEST_F(FaultTest, KeyOnlyOperationsPosition) {
 
 // Key buffers exactly as long as the key: nothing is read or written past
 // them (the sanitizer build watches this).
-TEST_F(FaultTest, KeyBufferExactlyTheKeyLength) {
+TEST_P(FaultTest, KeyBufferExactlyTheKeyLength) {
   std::vector<char> key(8);
   std::memcpy(key.data(), "F       ", 8);
   uint16_t len = kLen;
@@ -289,7 +298,7 @@ TEST_F(FaultTest, KeyBufferExactlyTheKeyLength) {
 
 // A read that answers 22 returns nothing and moves nothing: the retry with
 // a buffer of the right size returns the very record that did not fit.
-TEST_F(FaultTest, ShortDataBufferThenRetry) {
+TEST_P(FaultTest, ShortDataBufferThenRetry) {
   struct Case {
     const char* what;
     int op;
@@ -314,7 +323,7 @@ TEST_F(FaultTest, ShortDataBufferThenRetry) {
 }
 
 // What Insert stores for a data length other than the record length.
-TEST(FaultFiles, InsertDataLength) {
+TEST_P(FaultFiles, InsertDataLength) {
   std::string dir = make_scratch_dir();
   ASSERT_EQ(create_file(dir + "/fixed", small_spec()), 0);
   ASSERT_EQ(create_file(dir + "/var", build_file_spec(kLen, {{{1, 8}}}, 1)), 0);
@@ -350,7 +359,7 @@ TEST(FaultFiles, InsertDataLength) {
 
 // Key types at their extremes, descending duplicates and overlapping
 // segments: the walk forward and the walk back give the same order.
-TEST(FaultFiles, KeyOrdersAtTheExtremes) {
+TEST_P(FaultFiles, KeyOrdersAtTheExtremes) {
   auto le = [](uint64_t v, int n) {
     std::string s(n, '\0');
     for (int i = 0; i < n; ++i) s[i] = static_cast<char>(v >> (8 * i));
@@ -441,7 +450,8 @@ bool survives_every_read(Block& b, int keys, int* io_errors) {
 
 // Files that are not, or no longer, sound data files: Open answers a
 // status, or later calls answer 2; nothing crashes.
-TEST(FaultFiles, DamagedAndForeignFiles) {
+TEST(FaultSqliteFiles, DamagedAndForeignFiles) {
+  EngineChoice sqlite(Engine::kSqlite);
   std::string dir = make_scratch_dir();
   std::string good = dir + "/good";
   ASSERT_EQ(create_file(good, small_spec()), 0);
@@ -504,7 +514,7 @@ TEST(FaultFiles, DamagedAndForeignFiles) {
   }
 }
 
-TEST_F(FaultTest, CloseTwiceAndCopiedBlocks) {
+TEST_P(FaultTest, CloseTwiceAndCopiedBlocks) {
   // A copy of the block is the same open file with the same position.
   Block copy = f_;
   ASSERT_EQ(f_.equal("D"), 0);
@@ -534,7 +544,7 @@ int open_descriptors() {
 
 // Opening and closing a file many times, also while another block keeps
 // it open, leaves no descriptors behind.
-TEST_F(FaultTest, OpenCloseCyclesLeakNoDescriptors) {
+TEST_P(FaultTest, OpenCloseCyclesLeakNoDescriptors) {
   Block g;
   ASSERT_EQ(g.open(path_), 0);
   ASSERT_EQ(g.close(), 0);
@@ -600,7 +610,7 @@ TEST_F(FaultTest, ForkedChildHasNoneOfItsParentsFiles) {
 
 // A writer killed in the middle of its updates leaves every record whole,
 // once in every key.
-TEST_F(FaultTest, WriterKilledDuringUpdates) {
+TEST_P(FaultTest, WriterKilledDuringUpdates) {
   for (int i = 0; i < 50; ++i) ASSERT_EQ(f_.insert(make_rec(std::string("U").append(std::to_string(i)), 'a')), 0);
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
@@ -634,7 +644,7 @@ TEST_F(FaultTest, WriterKilledDuringUpdates) {
 
 // Two processes updating the same records at once: however their calls
 // interleave, each record stays in every key exactly once.
-TEST_F(FaultTest, ConcurrentUpdatesOfTheSameRecords) {
+TEST_P(FaultTest, ConcurrentUpdatesOfTheSameRecords) {
   auto body = [&](int seed) {
     return [&, seed] {
       Block w;
@@ -661,7 +671,7 @@ TEST_F(FaultTest, ConcurrentUpdatesOfTheSameRecords) {
 // A long batch of accelerated inserts: a reader is never held up, sees no
 // record twice, and after the writer is killed finds the committed
 // records whole and in order, the uncommitted ones not at all.
-TEST_F(FaultTest, AcceleratedBatchWithAReaderAndAKill) {
+TEST_P(FaultTest, AcceleratedBatchWithAReaderAndAKill) {
   std::string sort = dir_ + "/sort";
   ASSERT_EQ(create_file(sort, small_spec()), 0);
   int fds[2];
@@ -713,7 +723,8 @@ TEST_F(FaultTest, AcceleratedBatchWithAReaderAndAKill) {
 // The disk fills up (a file size limit in a child process): a refused
 // write answers a status, what was acknowledged stays, and a Close that
 // cannot commit the last inserts does not answer success.
-TEST_F(FaultTest, WritesFailingForLackOfSpace) {
+TEST_P(FaultTest, WritesFailingForLackOfSpace) {
+  if (engine() == Engine::kServer) GTEST_SKIP() << "the server keeps the records: no file here fills up";
   struct Case {
     int mode;
     int inserts;  // attempted

@@ -115,9 +115,11 @@ std::string numbered_rec(int i) {
              static_cast<uint32_t>(i));
 }
 
-class RecmgrTest : public ::testing::Test {
+class RecmgrTest : public EngineTest {
  protected:
   void SetUp() override {
+    EngineTest::SetUp();
+    if (IsSkipped()) return;
     dir_ = make_scratch_dir();
     path_ = dir_ + "/cases";
     ASSERT_EQ(create_file(path_, cases_spec()), 0);
@@ -134,13 +136,25 @@ class RecmgrTest : public ::testing::Test {
          })
       ASSERT_EQ(f_.insert(r), 0);
   }
-  void TearDown() override { f_.close(); }
+  void TearDown() override {
+    (void)f_.close();
+    EngineTest::TearDown();
+  }
 
   std::string dir_, path_;
   Open f_;
 };
+INSTANTIATE_ENGINES(RecmgrTest);
 
-TEST_F(RecmgrTest, KeyOrders) {
+// Tests that make their own files, once per engine.
+class RecmgrFiles : public EngineTest {};
+INSTANTIATE_ENGINES(RecmgrFiles);
+class RecmgrReset : public EngineTest {};
+INSTANTIATE_ENGINES(RecmgrReset);
+class RecmgrProcesses : public EngineTest {};
+INSTANTIATE_ENGINES(RecmgrProcesses);
+
+TEST_P(RecmgrTest, KeyOrders) {
   struct Case {
     int key;
     std::vector<std::string> forward;
@@ -171,7 +185,7 @@ TEST_F(RecmgrTest, KeyOrders) {
   }
 }
 
-TEST_F(RecmgrTest, PositioningOperations) {
+TEST_P(RecmgrTest, PositioningOperations) {
   const std::string loc1_2000 = key16(1) + key_date({5, 3, 2000});
   struct Case {
     const char* what;
@@ -206,7 +220,7 @@ TEST_F(RecmgrTest, PositioningOperations) {
   }
 }
 
-TEST_F(RecmgrTest, KeyOnlyFillsTheKeyBufferOnly) {
+TEST_P(RecmgrTest, KeyOnlyFillsTheKeyBufferOnly) {
   f_.data.assign(kLen, 'x');
   ASSERT_EQ(f_.get(kOpGetGreaterOrEqual + kOpKeyOnlyBias, 2, "BANANA  "), 0);
   EXPECT_EQ(f_.data, std::string(kLen, 'x'));
@@ -218,12 +232,12 @@ TEST_F(RecmgrTest, KeyOnlyFillsTheKeyBufferOnly) {
   EXPECT_EQ(name_of(f_.data), "GRANT");
 }
 
-TEST_F(RecmgrTest, KeyBufferReceivesStoredKey) {
+TEST_P(RecmgrTest, KeyBufferReceivesStoredKey) {
   ASSERT_EQ(f_.get(kOpGetFirst, 1), 0);
   EXPECT_EQ(std::string(f_.key.data(), 6), key16(-3) + key_date({1, 6, 2047}));
 }
 
-TEST_F(RecmgrTest, DuplicateOnUniqueKeyStoresNothing) {
+TEST_P(RecmgrTest, DuplicateOnUniqueKeyStoresNothing) {
   EXPECT_EQ(f_.insert(make_rec("CLARK", 9, {1, 1, 2001}, "zzz", {1, 1, 2001}, 3)), kStatusDuplicateKey);
   for (int key = 1; key <= 4; ++key) {
     ASSERT_EQ(f_.get(kOpGetFirst, key), 0);
@@ -238,7 +252,7 @@ TEST_F(RecmgrTest, DuplicateOnUniqueKeyStoresNothing) {
   EXPECT_EQ(count, 7u);
 }
 
-TEST_F(RecmgrTest, UpdateMovesTheRecordAndKeepsUniqueness) {
+TEST_P(RecmgrTest, UpdateMovesTheRecordAndKeepsUniqueness) {
   ASSERT_EQ(f_.get(kOpGetEqual, 0, "BAKER     "), 0);
   std::string rec = f_.data;
   rec.replace(0, 5, "ADAMS");
@@ -256,7 +270,7 @@ TEST_F(RecmgrTest, UpdateMovesTheRecordAndKeepsUniqueness) {
   EXPECT_EQ(f_.walk(kOpGetNext, 3).size(), 3u);
 }
 
-TEST_F(RecmgrTest, DeleteDuringScanContinuesInPlace) {
+TEST_P(RecmgrTest, DeleteDuringScanContinuesInPlace) {
   std::vector<std::string> seen;
   int st = f_.get(kOpGetFirst, 1);
   while (st == 0) {
@@ -279,7 +293,7 @@ TEST_F(RecmgrTest, DeleteDuringScanContinuesInPlace) {
   EXPECT_EQ(f_.call(kOpDelete, 0), kStatusInvalidPositioning);
 }
 
-TEST_F(RecmgrTest, PositionAndDirectAcrossReopen) {
+TEST_P(RecmgrTest, PositionAndDirectAcrossReopen) {
   ASSERT_EQ(f_.get(kOpGetEqual, 0, "DAVIS     "), 0);
   ASSERT_EQ(f_.call(kOpGetPosition, 0), 0);
   ASSERT_EQ(f_.len, 4);
@@ -299,7 +313,7 @@ TEST_F(RecmgrTest, PositionAndDirectAcrossReopen) {
   EXPECT_EQ(f_.call(kOpGetDirect, 1), kStatusInvalidRecordAddress);
 }
 
-TEST_F(RecmgrTest, StepOperationsVisitEveryRecord) {
+TEST_P(RecmgrTest, StepOperationsVisitEveryRecord) {
   ASSERT_EQ(f_.get(kOpStepFirst, 0), 0);
   std::vector<std::string> names{name_of(f_.data)};
   for (const std::string& n : f_.walk(kOpStepNext, 0)) names.push_back(n);
@@ -307,7 +321,7 @@ TEST_F(RecmgrTest, StepOperationsVisitEveryRecord) {
   EXPECT_EQ(names.front(), "ADAMS");
 }
 
-TEST_F(RecmgrTest, StatusesOfMisuse) {
+TEST_P(RecmgrTest, StatusesOfMisuse) {
   // Buffer too short for the record: 22.
   ASSERT_EQ(f_.get(kOpGetFirst, 0), 0);
   uint16_t len = kLen - 1;
@@ -331,7 +345,7 @@ TEST_F(RecmgrTest, StatusesOfMisuse) {
   EXPECT_EQ(BTRV(kOpCreate, nullptr, spec.data(), &sl, p.data(), -1), kStatusFileExists);
 }
 
-TEST_F(RecmgrTest, ReadOnlyOpenRefusesWrites) {
+TEST_P(RecmgrTest, ReadOnlyOpenRefusesWrites) {
   Open ro;
   ASSERT_EQ(ro.open(path_, kModeReadOnly), 0);
   EXPECT_EQ(ro.insert(make_rec("NEW", 1, {1, 1, 2000}, "a", kNoDate, 1)), kStatusAccessDenied);
@@ -342,7 +356,7 @@ TEST_F(RecmgrTest, ReadOnlyOpenRefusesWrites) {
   ASSERT_EQ(ro.close(), 0);
 }
 
-TEST_F(RecmgrTest, StatAnswersTheSpecification) {
+TEST_P(RecmgrTest, StatAnswersTheSpecification) {
   std::string stat(1024, '\0');
   uint16_t len = static_cast<uint16_t>(stat.size());
   ASSERT_EQ(BTRV(kOpStat, f_.pos.data(), stat.data(), &len, f_.key.data(), 0), 0);
@@ -356,7 +370,7 @@ TEST_F(RecmgrTest, StatAnswersTheSpecification) {
 
 // Accelerated mode shares transactions between inserts; a refused
 // duplicate must not undo the others, and everything is there after Close.
-TEST(RecmgrFiles, AcceleratedInsertsKeepEveryAcceptedRecord) {
+TEST_P(RecmgrFiles, AcceleratedInsertsKeepEveryAcceptedRecord) {
   std::string path = make_scratch_dir() + "/sort";
   ASSERT_EQ(create_file(path, cases_spec()), 0);
   Open f;
@@ -377,7 +391,7 @@ TEST(RecmgrFiles, AcceleratedInsertsKeepEveryAcceptedRecord) {
   ASSERT_EQ(f.close(), 0);
 }
 
-TEST(RecmgrFiles, PathsAndForeignFiles) {
+TEST_P(RecmgrFiles, Paths) {
   std::string dir = make_scratch_dir();
   Open f;
   EXPECT_EQ(f.open(dir + "/missing"), kStatusFileNotFound);
@@ -391,7 +405,17 @@ TEST(RecmgrFiles, PathsAndForeignFiles) {
   ASSERT_EQ(create_file(at_limit, cases_spec()), 0);
   ASSERT_EQ(f.open(at_limit), 0);
   ASSERT_EQ(f.close(), 0);
+  // Create refuses to replace when asked to (key number -1).
+  std::string spec = cases_spec(), p = at_limit;
+  uint16_t len = static_cast<uint16_t>(spec.size());
+  EXPECT_EQ(BTRV(kOpCreate, nullptr, spec.data(), &len, p.data(), -1), kStatusFileExists);
+}
 
+// Files on disk that are not SQLite databases of the record manager.
+TEST(RecmgrSqliteFiles, ForeignFiles) {
+  EngineChoice sqlite(Engine::kSqlite);
+  std::string dir = make_scratch_dir();
+  Open f;
   std::ofstream(dir + "/text") << "just some text, not a data file\n";
   EXPECT_EQ(f.open(dir + "/text"), kStatusNotRecordManagerFile);
   sqlite3* db = nullptr;
@@ -402,7 +426,7 @@ TEST(RecmgrFiles, PathsAndForeignFiles) {
   EXPECT_EQ(f.open(dir), kStatusNotRecordManagerFile);
 }
 
-TEST(RecmgrFiles, CreateRefusesBadSpecifications) {
+TEST_P(RecmgrFiles, CreateRefusesBadSpecifications) {
   std::string dir = make_scratch_dir();
   struct Case {
     const char* what;
@@ -422,7 +446,8 @@ TEST(RecmgrFiles, CreateRefusesBadSpecifications) {
 
 // Garbage written over a valid file: every call answers a status (2 where
 // the damage is met), none crashes.
-TEST(RecmgrFiles, DamagedDatabaseAnswersIoError) {
+TEST(RecmgrSqliteFiles, DamagedDatabaseAnswersIoError) {
+  EngineChoice sqlite(Engine::kSqlite);
   std::string dir = make_scratch_dir();
   std::string path = dir + "/cases";
   ASSERT_EQ(create_file(path, cases_spec()), 0);
@@ -467,7 +492,7 @@ TEST(RecmgrFiles, DamagedDatabaseAnswersIoError) {
   EXPECT_GT(saw_io_error, 0);
 }
 
-TEST(RecmgrReset, InactiveAfterResetUntilOpen) {
+TEST_P(RecmgrReset, InactiveAfterResetUntilOpen) {
   ASSERT_EQ(BTRV(kOpReset, nullptr, nullptr, nullptr, nullptr, 0), 0);
   Open never;
   EXPECT_EQ(never.close(), kStatusInactive);
@@ -507,7 +532,7 @@ int exit_code_of(pid_t pid) {
 // Consecutive reads share one read transaction, yet what another process
 // commits is found by the reader's next repositioning at once, and by a
 // scan going on in order once a quarter of a second has passed.
-TEST(RecmgrProcesses, AnotherProcessesCommitsAppearWithinTheBound) {
+TEST_P(RecmgrProcesses, AnotherProcessesCommitsAppearWithinTheBound) {
   std::string dir = make_scratch_dir();
   std::string path = dir + "/cases";
   ASSERT_EQ(create_file(path, cases_spec()), 0);
@@ -537,7 +562,7 @@ TEST(RecmgrProcesses, AnotherProcessesCommitsAppearWithinTheBound) {
   ASSERT_EQ(f.close(), 0);
 }
 
-TEST(RecmgrProcesses, InsertWhileAnotherScans) {
+TEST_P(RecmgrProcesses, InsertWhileAnotherScans) {
   std::string dir = make_scratch_dir();
   std::string path = dir + "/cases";
   ASSERT_EQ(create_file(path, cases_spec()), 0);
@@ -573,7 +598,7 @@ TEST(RecmgrProcesses, InsertWhileAnotherScans) {
   ASSERT_EQ(f.close(), 0);
 }
 
-TEST(RecmgrProcesses, ExclusiveOpenKeepsOthersOut) {
+TEST_P(RecmgrProcesses, ExclusiveOpenKeepsOthersOut) {
   std::string dir = make_scratch_dir();
   std::string path = dir + "/cases";
   ASSERT_EQ(create_file(path, cases_spec()), 0);
@@ -610,7 +635,7 @@ TEST(RecmgrProcesses, ExclusiveOpenKeepsOthersOut) {
   ASSERT_EQ(normal.close(), 0);
 }
 
-TEST(RecmgrProcesses, KilledWriterLosesNothingAcknowledged) {
+TEST_P(RecmgrProcesses, KilledWriterLosesNothingAcknowledged) {
   std::string dir = make_scratch_dir();
   std::string path = dir + "/cases";
   ASSERT_EQ(create_file(path, cases_spec()), 0);

@@ -107,4 +107,37 @@ std::string make_scratch_dir() {
   return dir;
 }
 
+std::string test_server_conninfo() {
+  const char* v = std::getenv("ZT_TEST_PGSERVER");
+  return v != nullptr ? std::string(v) : std::string();
+}
+
+EngineChoice::EngineChoice(Engine engine) {
+  const char* v = std::getenv("ZTSERVER");
+  had_ = v != nullptr;
+  if (had_) saved_ = v;
+  if (engine == Engine::kSqlite) {
+    unsetenv("ZTSERVER");
+    return;
+  }
+  std::string conninfo = test_server_conninfo();
+  available_ = !conninfo.empty();
+  if (available_) setenv("ZTSERVER", conninfo.c_str(), 1);
+}
+
+EngineChoice::~EngineChoice() {
+  if (had_) setenv("ZTSERVER", saved_.c_str(), 1);
+  else unsetenv("ZTSERVER");
+}
+
+void EngineTest::SetUp() {
+  choice_ = std::make_unique<EngineChoice>(GetParam());
+  if (!choice_->available())
+    GTEST_SKIP() << "no test database server: set ZT_TEST_PGSERVER to a connection string (make test starts one)";
+}
+
+std::string engine_name(const ::testing::TestParamInfo<Engine>& info) {
+  return info.param == Engine::kSqlite ? "Sqlite" : "Server";
+}
+
 }  // namespace zt

@@ -1,8 +1,12 @@
 // Test support for the record manager: Create specifications built from a
-// short description, and the case header file's definition.
+// short description, the case header file's definition, and the fixture
+// that runs a test once on each storage engine.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,5 +34,48 @@ std::string case_header_file_spec();
 
 // A fresh temporary directory.
 std::string make_scratch_dir();
+
+// The storage engines a test runs on.
+enum class Engine { kSqlite, kServer };
+
+// The connection string of the database server the tests may use
+// (ZT_TEST_PGSERVER; `make test` starts a throwaway server and sets it),
+// or "" when there is none.
+std::string test_server_conninfo();
+
+// Points the record manager at `engine` (ZTSERVER unset, or set to the
+// test server) until the object goes; `available()` is false when the
+// server is wanted and no test server is configured.
+class EngineChoice {
+ public:
+  explicit EngineChoice(Engine engine);
+  ~EngineChoice();
+  EngineChoice(const EngineChoice&) = delete;
+  EngineChoice& operator=(const EngineChoice&) = delete;
+  bool available() const { return available_; }
+
+ private:
+  bool had_ = false;
+  std::string saved_;
+  bool available_ = true;
+};
+
+// A test run once per engine: INSTANTIATE_ENGINES(Suite).  The server's
+// run is skipped, with the reason, when no test server is configured.
+class EngineTest : public ::testing::TestWithParam<Engine> {
+ protected:
+  void SetUp() override;
+  void TearDown() override { choice_.reset(); }
+  Engine engine() const { return GetParam(); }
+
+ private:
+  std::unique_ptr<EngineChoice> choice_;
+};
+
+std::string engine_name(const ::testing::TestParamInfo<Engine>& info);
+
+#define INSTANTIATE_ENGINES(suite) \
+  INSTANTIATE_TEST_SUITE_P(Engines, suite, ::testing::Values(::zt::Engine::kSqlite, ::zt::Engine::kServer), \
+                           ::zt::engine_name)
 
 }  // namespace zt

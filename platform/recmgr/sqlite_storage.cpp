@@ -615,7 +615,18 @@ class SqliteEngine : public StorageEngine {
   [[nodiscard]] int create(const std::string& path, const FileSpec& spec, bool replace) override;
   [[nodiscard]] int open(const std::string& path, bool exclusive, int wait_ms, bool batch_inserts,
            std::unique_ptr<StoredFile>* file) override;
+  [[nodiscard]] int drop(const std::string& path) override;
+  [[nodiscard]] int exists(const std::string& path, bool* exists) override {
+    *exists = file_exists(path);
+    return kStatusOk;
+  }
 };
+
+int SqliteEngine::drop(const std::string& path) {
+  if (!file_exists(path)) return kStatusFileNotFound;
+  remove_database(path);
+  return kStatusOk;
+}
 
 int SqliteEngine::create(const std::string& path, const FileSpec& spec, bool replace) {
   FileLock lock;

@@ -8,7 +8,8 @@
 // Every call answers a record manager status: 0, 2 (I/O error or damaged
 // file), 5 (duplicate on a unique key), 9 (no record in that direction),
 // 43 (no record at that position), 84 (the file stayed locked by another
-// writer).
+// writer), 91 or 94 (the database server cannot be reached, or refused
+// the login).
 #pragma once
 
 #include <cstdint>
@@ -104,9 +105,21 @@ class StorageEngine {
   // every Insert is committed before it returns.
   [[nodiscard]] virtual int open(const std::string& path, bool exclusive, int wait_ms, bool batch_inserts,
                    std::unique_ptr<StoredFile>* file) = 0;
+  // Removes the file at `path`: 12 when there is none, 85 when another
+  // opener holds it.
+  [[nodiscard]] virtual int drop(const std::string& path) = 0;
+  // Sets `*exists` to whether there is a file at `path`.
+  [[nodiscard]] virtual int exists(const std::string& path, bool* exists) = 0;
 };
 
 // The engine that keeps each data file in one SQLite database.
 StorageEngine* sqlite_engine();
+// The engine that keeps every data file in the PostgreSQL database named
+// by ZTSERVER, each under its path (pg_storage.cpp).
+StorageEngine* postgres_engine();
+// The engine of this moment: the server's when ZTSERVER is set and not
+// empty, else SQLite files.  Read at every call, so that a process can be
+// pointed elsewhere between opens.
+StorageEngine* current_engine();
 
 }  // namespace zt

@@ -1,0 +1,22 @@
+// Whole data files, for the work the BTRV call has no operation for:
+// whether a file exists and removing one, wherever the record manager
+// keeps its files now (SQLite files, or the database server that ZTSERVER
+// names; storage.h).
+#pragma once
+
+#include <string>
+
+namespace zt {
+
+// True when the data files live on a database server (ZTSERVER is set).
+bool data_on_server();
+
+// Sets `*exists` to whether there is a data file at `path`.  Returns 0, or
+// the status that kept the record manager from finding out (91, 94).
+[[nodiscard]] int data_file_exists(const std::string& path, bool* exists);
+
+// Removes the data file at `path`: 0, 12 when there is none, 85 when
+// another opener holds it, 91 or 94 when the server fails.
+[[nodiscard]] int remove_data_file(const std::string& path);
+
+}  // namespace zt

@@ -1,0 +1,218 @@
+#include "platform/recmgr/pg_connection.h"
+
+#include <arpa/inet.h>
+#include <libpq-fe.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/recmgr/btrv.h"
+
+namespace zt {
+
+namespace {
+
+constexpr Oid kByteaOid = 17;
+constexpr Oid kInt8Oid = 20;
+// How long a connection attempt may take when the connection string does
+// not say (a host that does not answer would otherwise hang the program).
+constexpr const char kConnectTimeoutSeconds[] = "10";
+
+uint64_t from_network(const char* p, int n) {
+  uint64_t v = 0;
+  for (int i = 0; i < n; ++i) v = (v << 8) | static_cast<uint8_t>(p[i]);
+  return v;
+}
+
+// Notices (such as "relation already exists, skipping") are the server's
+// remarks to a person at a console; the record manager has none.
+void drop_notice(void*, const char*) {}
+
+bool contains(const char* text, const char* part) { return text != nullptr && std::strstr(text, part) != nullptr; }
+
+// Whether a failed connection attempt reached a server that then refused
+// the login (wrong password, unknown role or database, no pg_hba entry),
+// rather than finding no server at all.
+bool login_refused(const char* message) {
+  if (contains(message, "the database system is")) return false;  // starting up or shutting down
+  return contains(message, "FATAL") || contains(message, "fe_sendauth") || contains(message, "password") ||
+         contains(message, "authentication");
+}
+
+}  // namespace
+
+PgResult& PgResult::operator=(PgResult&& o) noexcept {
+  if (this != &o) {
+    if (r_) PQclear(r_);
+    r_ = o.r_;
+    o.r_ = nullptr;
+  }
+  return *this;
+}
+
+PgResult::~PgResult() {
+  if (r_) PQclear(r_);
+}
+
+int PgResult::rows() const { return r_ ? PQntuples(r_) : 0; }
+
+bool PgResult::is_null(int row, int col) const { return PQgetisnull(r_, row, col) != 0; }
+
+std::string_view PgResult::bytes(int row, int col) const {
+  return std::string_view(PQgetvalue(r_, row, col), static_cast<size_t>(PQgetlength(r_, row, col)));
+}
+
+int64_t PgResult::int8(int row, int col) const {
+  if (PQgetlength(r_, row, col) != 8) return 0;
+  return static_cast<int64_t>(from_network(PQgetvalue(r_, row, col), 8));
+}
+
+int32_t PgResult::int4(int row, int col) const {
+  if (PQgetlength(r_, row, col) != 4) return 0;
+  return static_cast<int32_t>(from_network(PQgetvalue(r_, row, col), 4));
+}
+
+bool PgResult::boolean(int row, int col) const {
+  return PQgetlength(r_, row, col) == 1 && PQgetvalue(r_, row, col)[0] != 0;
+}
+
+PgConnection::~PgConnection() { close(); }
+
+void PgConnection::close() {
+  if (conn_ == nullptr) return;
+  if (getpid() == owner_) PQfinish(conn_);
+  // In a forked child the parent's connection is left alone: finishing it
+  // would tell the server to end the parent's session.
+  conn_ = nullptr;
+  prepared_.clear();
+}
+
+bool PgConnection::connected() const { return conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK; }
+
+int PgConnection::connect(const std::string& conninfo, int lock_wait_ms) {
+  close();
+  // A connection string that cannot be parsed is refused here, without
+  // libpq's message: that message quotes the string, password and all.
+  char* parse_error = nullptr;
+  PQconninfoOption* parsed = PQconninfoParse(conninfo.c_str(), &parse_error);
+  if (parsed == nullptr) {
+    if (parse_error) PQfreemem(parse_error);
+    return kStatusServerUnreachable;
+  }
+  PQconninfoFree(parsed);
+  // Later entries win: the connection string (expanded from "dbname")
+  // overrides the defaults before it.
+  const char* keys[] = {"connect_timeout", "fallback_application_name", "dbname", nullptr};
+  const char* values[] = {kConnectTimeoutSeconds, "zt", conninfo.c_str(), nullptr};
+  pg_conn* c = PQconnectdbParams(keys, values, /*expand_dbname=*/1);
+  if (c == nullptr) return kStatusServerUnreachable;
+  if (PQstatus(c) != CONNECTION_OK) {
+    int st = login_refused(PQerrorMessage(c)) ? kStatusLoginRefused : kStatusServerUnreachable;
+    PQfinish(c);
+    return st;
+  }
+  PQsetNoticeProcessor(c, drop_notice, nullptr);
+  conn_ = c;
+  owner_ = getpid();
+  std::string set = "SET lock_timeout = " + std::to_string(lock_wait_ms);
+  int st = exec_simple(set.c_str());
+  if (st != kStatusOk) close();
+  return st;
+}
+
+int PgConnection::status_of_failure(pg_result* r) {
+  if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) return kStatusServerUnreachable;
+  const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+  if (state == nullptr) return kStatusIoError;
+  std::string s(state);
+  if (s == "23505") return kStatusDuplicateKey;
+  if (s == "55P03" || s == "40P01" || s == "40001") return kStatusRecordInUse;
+  if (s == "42501" || s == "25006") return kStatusAccessDenied;
+  if (s.compare(0, 2, "08") == 0 || s.compare(0, 3, "57P") == 0) return kStatusServerUnreachable;
+  return kStatusIoError;
+}
+
+int PgConnection::exec(const std::string& name, const std::string& sql, const std::vector<PgParam>& params,
+                       PgResult* out) {
+  if (conn_ == nullptr || getpid() != owner_) return kStatusServerUnreachable;
+  int n = static_cast<int>(params.size());
+  std::vector<Oid> types(n);
+  std::vector<const char*> values(n);
+  std::vector<int> lengths(n), formats(n);
+  std::vector<std::array<char, 8>> wire(n);
+  for (int i = 0; i < n; ++i) {
+    const PgParam& p = params[i];
+    formats[i] = 1;
+    switch (p.kind) {
+      case PgParam::kNull:
+        types[i] = kByteaOid;
+        values[i] = nullptr;
+        lengths[i] = 0;
+        break;
+      case PgParam::kBytes:
+        types[i] = kByteaOid;
+        values[i] = p.bytes.data() ? p.bytes.data() : "";  // a null pointer would be SQL NULL
+        lengths[i] = static_cast<int>(p.bytes.size());
+        break;
+      case PgParam::kInt8:
+        types[i] = kInt8Oid;
+        for (int b = 0; b < 8; ++b) wire[i][b] = static_cast<char>(static_cast<uint64_t>(p.int8) >> (56 - 8 * b));
+        values[i] = wire[i].data();
+        lengths[i] = 8;
+        break;
+    }
+  }
+  pg_result* r;
+  if (name.empty()) {
+    r = PQexecParams(conn_, sql.c_str(), n, types.data(), values.data(), lengths.data(), formats.data(), 1);
+  } else {
+    if (!prepared_.count(name)) {
+      pg_result* pr = PQprepare(conn_, name.c_str(), sql.c_str(), n, types.data());
+      if (PQresultStatus(pr) != PGRES_COMMAND_OK) {
+        int st = status_of_failure(pr);
+        PQclear(pr);
+        return st;
+      }
+      PQclear(pr);
+      prepared_.insert(name);
+    }
+    r = PQexecPrepared(conn_, name.c_str(), n, values.data(), lengths.data(), formats.data(), 1);
+  }
+  ExecStatusType es = PQresultStatus(r);
+  if (es != PGRES_COMMAND_OK && es != PGRES_TUPLES_OK) {
+    int st = status_of_failure(r);
+    PQclear(r);
+    return st;
+  }
+  if (out) *out = PgResult(r);
+  else PQclear(r);
+  return kStatusOk;
+}
+
+int PgConnection::exec_simple(const char* sql) {
+  if (conn_ == nullptr || getpid() != owner_) return kStatusServerUnreachable;
+  pg_result* r = PQexec(conn_, sql);
+  ExecStatusType es = PQresultStatus(r);
+  int st = (es == PGRES_COMMAND_OK || es == PGRES_TUPLES_OK) ? kStatusOk : status_of_failure(r);
+  PQclear(r);
+  return st;
+}
+
+bool PgConnection::in_transaction() const {
+  if (conn_ == nullptr) return false;
+  PGTransactionStatusType t = PQtransactionStatus(conn_);
+  return t == PQTRANS_INTRANS || t == PQTRANS_INERROR;
+}
+
+void PgConnection::rollback() {
+  if (in_transaction() && getpid() == owner_) (void)exec_simple("ROLLBACK");
+}
+
+std::string server_conninfo() {
+  const char* v = std::getenv("ZTSERVER");
+  return v != nullptr ? std::string(v) : std::string();
+}
+
+}  // namespace zt

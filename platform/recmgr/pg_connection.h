@@ -1,0 +1,103 @@
+// One connection to the firm's PostgreSQL server (libpq), with the
+// record manager's statuses for what can go wrong on it.
+//
+// Every statement is sent with its values as parameters, never spliced into
+// the SQL text; the only names built into SQL are table names made of
+// numbers (pg_storage.cpp).  Values travel in binary: bytea as its bytes,
+// integers in network byte order.
+//
+// A connection belongs to the process that opened it.  A forked child that
+// inherits one never uses or closes it (closing would end the parent's
+// session on the shared socket); it is dropped unclosed there.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace zt {
+
+// The answer of one statement.
+class PgResult {
+ public:
+  PgResult() = default;
+  explicit PgResult(pg_result* r) : r_(r) {}
+  PgResult(PgResult&& o) noexcept : r_(o.r_) { o.r_ = nullptr; }
+  PgResult& operator=(PgResult&& o) noexcept;
+  PgResult(const PgResult&) = delete;
+  PgResult& operator=(const PgResult&) = delete;
+  ~PgResult();
+
+  int rows() const;
+  bool is_null(int row, int col) const;
+  std::string_view bytes(int row, int col) const;  // a bytea or text column
+  int64_t int8(int row, int col) const;             // a bigint column
+  int32_t int4(int row, int col) const;             // an integer column
+  bool boolean(int row, int col) const;
+
+ private:
+  pg_result* r_ = nullptr;
+};
+
+// One parameter of a statement: bytes (bytea or text), a bigint, or NULL.
+struct PgParam {
+  enum Kind { kNull, kBytes, kInt8 } kind = kNull;
+  std::string_view bytes;
+  int64_t int8 = 0;
+  static PgParam of_bytes(std::string_view b) { PgParam p; p.kind = kBytes; p.bytes = b; return p; }
+  static PgParam of_int8(int64_t v) { PgParam p; p.kind = kInt8; p.int8 = v; return p; }
+  static PgParam null() { return PgParam(); }
+};
+
+class PgConnection {
+ public:
+  PgConnection() = default;
+  PgConnection(const PgConnection&) = delete;
+  PgConnection& operator=(const PgConnection&) = delete;
+  ~PgConnection();
+
+  // Connects with the libpq connection string `conninfo`.  Returns 0; 91
+  // when the server cannot be reached or the string cannot be used; 94
+  // when the server refused the login.  The sessions wait at most
+  // `lock_wait_ms` for a row another writer holds.
+  [[nodiscard]] int connect(const std::string& conninfo, int lock_wait_ms);
+  bool connected() const;
+  // Lets go of the connection (the server ends the session and drops its
+  // locks).
+  void close();
+
+  // Runs `sql` with `params` (bytea, bigint or NULL) and
+  // answers the status; `out` receives the rows in binary.  `name` names
+  // the statement on this connection: prepared the first time it is used,
+  // then run by name.  An empty name runs it once, unprepared.
+  [[nodiscard]] int exec(const std::string& name, const std::string& sql, const std::vector<PgParam>& params,
+                         PgResult* out = nullptr);
+  // A statement without parameters or rows ("BEGIN", "COMMIT").
+  [[nodiscard]] int exec_simple(const char* sql);
+
+  // True inside an open transaction (one that still has to be committed
+  // or rolled back).
+  bool in_transaction() const;
+  // Rolls back the open transaction, if any.
+  void rollback();
+
+ private:
+  [[nodiscard]] int status_of_failure(pg_result* r);
+
+  pg_conn* conn_ = nullptr;
+  pid_t owner_ = 0;
+  std::unordered_set<std::string> prepared_;  // statement names prepared here
+};
+
+// The connection string the record manager uses: ZTSERVER, or "" when it
+// is unset or empty (the data files are SQLite files then).
+std::string server_conninfo();
+
+}  // namespace zt

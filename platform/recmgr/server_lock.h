@@ -1,0 +1,34 @@
+// A lock held on the firm's database server under a name, for guards that
+// must hold across the workstations of several machines (a lock file only
+// guards the machine it is on).  The server drops it when the holder's
+// session ends, so a client that crashed or was killed never blocks the
+// next one.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace zt {
+
+class PgConnection;
+
+class ServerLock {
+ public:
+  ServerLock();
+  ~ServerLock();
+  ServerLock(const ServerLock&) = delete;
+  ServerLock& operator=(const ServerLock&) = delete;
+
+  // Tries once to take the lock named `name` on the server that ZTSERVER
+  // names: 0 when it is held now, 85 when another holder has it, 91 or 94
+  // when the server cannot be used.  Taking it again while held is 0.
+  [[nodiscard]] int try_acquire(const std::string& name);
+  // Lets go of it (nothing when not held).
+  void release();
+  bool held() const;
+
+ private:
+  std::unique_ptr<PgConnection> conn_;
+};
+
+}  // namespace zt

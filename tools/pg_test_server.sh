@@ -1,0 +1,44 @@
+#!/bin/sh
+# A throwaway PostgreSQL server for the tests and benchmarks: its own data
+# directory under DIR, reachable only through a Unix socket in DIR (no TCP),
+# run by an unprivileged user (nobody, when started as root).
+#   pg_test_server.sh start DIR [fast]   starts it and prints its connection
+#                                        string; "fast": no flushing to disk
+#   pg_test_server.sh stop DIR           stops it and removes DIR
+set -e
+cmd=$1
+dir=$2
+[ -n "$dir" ] || { echo "usage: $0 start|stop DIR [fast]" >&2; exit 2; }
+bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+[ -x "$bindir/initdb" ] || { echo "PostgreSQL server programs not found (apt-get install postgresql)" >&2; exit 1; }
+run() {
+  if [ "$(id -u)" -eq 0 ]; then runuser -u nobody -- "$@"; else "$@"; fi
+}
+case $cmd in
+start)
+  mkdir -p "$dir"
+  [ "$(id -u)" -eq 0 ] && chown nobody "$dir"
+  opts="-c listen_addresses='' -c unix_socket_directories='$dir' -c max_connections=400"
+  [ "$3" = fast ] && opts="$opts -c fsync=off -c full_page_writes=off"
+  if ! run "$bindir/initdb" -D "$dir/data" -U zt -A trust -E UTF8 --no-sync >"$dir/initdb.log" 2>&1; then
+    cat "$dir/initdb.log" >&2
+    exit 1
+  fi
+  if ! run "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 -o "$opts" start >/dev/null; then
+    cat "$dir/server.log" >&2
+    exit 1
+  fi
+  run "$bindir/createdb" -h "$dir" -U zt zt
+  echo "host=$dir user=zt dbname=zt"
+  ;;
+stop)
+  if [ -f "$dir/data/postmaster.pid" ]; then
+    run "$bindir/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
+  fi
+  rm -rf "$dir"
+  ;;
+*)
+  echo "usage: $0 start|stop DIR [fast]" >&2
+  exit 2
+  ;;
+esac
