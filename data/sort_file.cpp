@@ -9,10 +9,13 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
 #include "console/screen.h"
+#include "platform/recmgr/data_file.h"
+#include "platform/recmgr/server_lock.h"
 #include "util/status_words.h"
 #include "util/text.h"
 
@@ -20,10 +23,42 @@ namespace zt {
 
 namespace {
 
-// Lock descriptors of the guards this process holds, by sort file path.
-std::map<std::string, int>& held_guards() {
-  static std::map<std::string, int> guards;
+// A guard this process holds: the locked descriptor of the lock file, or,
+// when the files are on the database server, a lock held there (a lock
+// file guards only the machine it is on).
+struct Guard {
+  int fd = -1;
+  std::unique_ptr<ServerLock> server;
+  Guard() = default;
+  Guard(const Guard&) = delete;
+  Guard& operator=(const Guard&) = delete;
+  ~Guard() {
+    if (fd >= 0) ::close(fd);  // closing the descriptor drops the lock
+  }
+};
+
+// The guards this process holds, by sort file path.
+std::map<std::string, Guard>& held_guards() {
+  static std::map<std::string, Guard> guards;
   return guards;
+}
+
+// Takes the guard of `path` on the database server, asking the operator
+// while another run holds it.  0, kSortFileQuit when the operator quit, or
+// 1 after a message.
+int acquire_server_guard(const char* path) {
+  auto lock = std::make_unique<ServerLock>();
+  for (;;) {
+    int st = lock->try_acquire(path);
+    if (st == kStatusOk) break;
+    if (st != kStatusFileInUse) {
+      show_error(strprintf("error locking %s - %s", path, status_with_words(st).c_str()));
+      return 1;
+    }
+    if (show_error(strprintf("%s busy, press any key to continue or QUIT to abort.", path)) == 1) return kSortFileQuit;
+  }
+  held_guards()[path].server = std::move(lock);
+  return 0;
 }
 
 // Sort files this run has prepared and not yet discarded.  Kept apart from
@@ -89,6 +124,7 @@ int create_sort_file(FileEntry* entry) {
 int acquire_sort_file(const char* path) {
   auto& guards = held_guards();
   if (guards.count(path)) return 0;
+  if (data_on_server()) return acquire_server_guard(path);
   std::string lp = lock_path(path);
   // Opened for writing where possible (network file systems lock only
   // files open for writing), else for reading, so that a lock file made by
@@ -127,7 +163,7 @@ int acquire_sort_file(const char* path) {
       return kSortFileQuit;
     }
   }
-  guards[path] = fd;
+  guards[path].fd = fd;
   return 0;
 }
 
@@ -135,13 +171,16 @@ void release_sort_file(const char* path) {
   auto& guards = held_guards();
   auto it = guards.find(path);
   if (it == guards.end()) return;
-  ::close(it->second);  // closing the descriptor drops the lock
-  guards.erase(it);
+  guards.erase(it);  // the guard lets go of its lock
 }
 
 bool sort_file_held(const char* path) { return held_guards().count(path) != 0; }
 
 void delete_sort_file(const char* path) {
+  if (data_on_server()) {
+    (void)remove_data_file(path);
+    return;
+  }
   ::unlink(path);
   for (const char* suffix : {"-wal", "-shm", "-journal"})
     ::unlink((std::string(path) + suffix).c_str());

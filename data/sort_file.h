@@ -9,7 +9,11 @@
 // file; the operating system drops it when the process ends in any way, so
 // a run that crashed or was aborted never blocks the next one.  The lock
 // file itself stays in the directory (removing it would let two runs lock
-// two different files of the same name).
+// two different files of the same name).  When the data files live on the
+// database server (ZTSERVER), the runs may be on different machines: the
+// guard is then a lock on the server, named by the sort file's path, which
+// the server drops when the run's session ends; the sort file itself is a
+// file of that database.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,6 @@
 // End-to-end runs of arcollect against small firms: the dialogue, the
 // gathering rules (balances, last payment, filters, notes, payor names),
 // the page and summary layout, the exit statuses and the sort file's guard.
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/recmgr/data_file.h"
 #include "tests/support/firm_builder.h"
 #include "tests/support/program_run.h"
+#include "tests/support/sort_guard.h"
 #include "util/text.h"
 
 namespace zt::test {
@@ -51,9 +51,10 @@ ArSpec tx(const std::string& name, const std::string& number, PackedDate date, f
   return a;
 }
 
+// Whether the data file is there, on disk or on the database server.
 bool file_exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
+  bool exists = false;
+  return data_file_exists(path, &exists) == 0 && exists;
 }
 
 // Two directors over two locations; one director is missing from the
@@ -322,9 +323,8 @@ TEST(Arcollect, SecondRunDoesNotTouchTheSortFileInUse) {
   build_small_firm(firm);
   std::string sort_path = firm.path("fdsort.tmp");
   ASSERT_TRUE(write_file(sort_path, "in use by another run"));
-  int fd = ::open((sort_path + ".lock").c_str(), O_RDWR | O_CREAT, 0666);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  OtherRunGuard other(sort_path);
+  ASSERT_TRUE(other.held());
 
   // Busy: one key tries again, QUIT gives up.
   RunResult r = ProgramRun("arcollect", firm.dir()).keys(dialogue("", "") + "<Enter><F3>").run();
@@ -332,7 +332,7 @@ TEST(Arcollect, SecondRunDoesNotTouchTheSortFileInUse) {
   EXPECT_TRUE(r.screen_contains("fdsort.tmp busy, press any key to continue or QUIT to abort."));
   EXPECT_EQ(read_file(sort_path), "in use by another run");
 
-  ::close(fd);  // the other run has ended
+  other.release();  // the other run has ended
   r = ProgramRun("arcollect", firm.dir()).keys(dialogue("", "")).run();
   EXPECT_EQ(r.exit_status, 0) << r.describe();
   EXPECT_TRUE(MatchesExpectedFile(r.printer, "arcollect_all.txt"));

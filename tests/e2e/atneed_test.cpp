@@ -1,8 +1,6 @@
 // End-to-end runs of the three at-need summary reports (vestrasales,
 // cashadv, srvincome) against small firms, with and without the A/R
 // transactions of the period, compared with checked printer files.
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,16 +9,19 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/recmgr/data_file.h"
 #include "tests/support/firm_builder.h"
 #include "tests/support/program_run.h"
+#include "tests/support/sort_guard.h"
 #include "util/text.h"
 
 namespace zt::test {
 namespace {
 
+// Whether the data file is there, on disk or on the database server.
 bool file_exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
+  bool exists = false;
+  return data_file_exists(path, &exists) == 0 && exists;
 }
 
 // The dialogue up to the printer: the A/R answer, all locations (or the
@@ -364,9 +365,8 @@ TEST(Vestrasales, SecondRunWaitsForTheSortFileOfTheFirst) {
   build_vestra_firm(firm);
   // Another workstation's run holds the sort file of the same directory.
   ASSERT_TRUE(write_file(firm.path("arsort.tmp"), "the other run's file"));
-  int other = ::open(firm.path("arsort.tmp.lock").c_str(), O_RDWR | O_CREAT, 0666);
-  ASSERT_GE(other, 0);
-  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  OtherRunGuard other(firm.path("arsort.tmp"));
+  ASSERT_TRUE(other.held());
   RunResult r = ProgramRun("vestrasales", firm.dir()).keys(dialogue("Y") + "x<F3>").run();
   ASSERT_EQ(r.exit_status, 0) << r.describe();
   EXPECT_TRUE(r.screen_contains(firm.path("arsort.tmp") + " busy, press any key to continue or QUIT to abort."));
@@ -374,7 +374,7 @@ TEST(Vestrasales, SecondRunWaitsForTheSortFileOfTheFirst) {
   EXPECT_EQ(read_file(firm.path("arsort.tmp")), "the other run's file");
 
   // Once the other run has ended, the report runs over a fresh file.
-  ::close(other);
+  other.release();
   r = ProgramRun("vestrasales", firm.dir()).keys(dialogue("Y") + "N").run();
   ASSERT_EQ(r.exit_status, 0) << r.describe();
   EXPECT_TRUE(MatchesExpectedFile(r.printer, "vestrasales_ar.txt"));

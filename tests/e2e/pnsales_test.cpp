@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/recmgr/data_file.h"
 #include "tests/support/case_specs.h"
 #include "tests/support/firm_builder.h"
 #include "tests/support/program_run.h"
@@ -189,6 +190,7 @@ TEST_F(PnsalesRun, ColumnFileOneLineShortStopsBeforeTheDataFiles) {
   short_dat.erase(short_dat.rfind("4000-4099+4700"));  // drop the total line
   firm_.add_file("SALES.DAT", short_dat);
   ASSERT_TRUE(firm_.build());
+  if (data_on_server()) GTEST_SKIP() << "moves a data file on disk; on the server the firm's files are not there";
   // The data files are made unreadable: opening one would show its own
   // failure instead of the definition file's.
   ASSERT_EQ(std::rename(firm_.path("zt1").c_str(), firm_.path("zt1.away").c_str()), 0);

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "data/layout.h"
+#include "platform/recmgr/data_file.h"
 #include "tests/support/case_specs.h"
 #include "tests/support/firm_builder.h"
 #include "tests/support/program_run.h"
@@ -121,6 +122,7 @@ struct Situation {
   std::string keys;
   bool trace = false;        // started with one argument
   std::function<void(const FirmBuilder&, const RunResult&)> check;  // further checks
+  bool disk_only = false;    // about directories on disk: left out when the firm is on a database server
 };
 
 // A status of 0 or 1: the program may refuse the input or live with it.
@@ -163,6 +165,7 @@ std::string replace_all(std::string text, const std::string& what, const std::st
 }
 
 void run_situation(const Program& p, const Situation& s) {
+  if (s.disk_only && data_on_server()) return;
   SCOPED_TRACE(std::string(p.name) + ": " + s.label);
   FirmBuilder firm;
   Firm f;
@@ -381,6 +384,7 @@ std::vector<Situation> receivables_situations() {
   // The sort file beside the A/R file cannot be made.
   s = row("A/R directory missing", kAtNeed, 1, "error creating @/nowhere/arsort.tmp - 25");
   s.prepare = [](Firm& f) { f.env["ZTARPT"] = "@/nowhere"; };
+  s.disk_only = true;  // a file on the server needs no directory
   s.ar_answer = "Y";
   s.check = [](const FirmBuilder&, const RunResult& r) { EXPECT_EQ(r.printer, "<SETUP-R>"); };
   v.push_back(s);

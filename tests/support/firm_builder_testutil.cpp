@@ -10,6 +10,7 @@
 
 #include "data/package_files.h"
 #include "platform/recmgr/btrv.h"
+#include "platform/recmgr/data_file.h"
 #include "tests/support/program_run.h"
 
 namespace zt::test {
@@ -22,6 +23,9 @@ FirmBuilder::~FirmBuilder() {
     std::fprintf(stderr, "firm kept in %s\n", dir_.c_str());
     return;
   }
+  // Files on the database server are the firm's too.
+  if (data_on_server())
+    for (const FileDefinition& def : package_file_definitions()) (void)remove_data_file(path(def.kind));
   remove_tree(dir_);
 }
 
@@ -115,9 +119,9 @@ bool FirmBuilder::build() {
   bool ok = true;
   for (const FileDefinition& def : package_file_definitions()) {
     if (omitted_.count(def.kind)) continue;
-    struct stat st;
     std::string p = path(def.kind);
-    if (::stat(p.c_str(), &st) == 0) continue;
+    bool exists = false;
+    if (data_file_exists(p, &exists) == 0 && exists) continue;
     int status = create_package_file(p, def.kind, false);
     if (status != 0) {
       ADD_FAILURE() << "creating " << p << ": status " << status;

@@ -4,7 +4,8 @@
 // The child gets a clean environment: ZTREST=<firm dir>, ZTKEYS=<key script
 // file>, ZTCLOCK, ZTSCREEN=<file>, ZTLPT1..3=<files in the firm dir>,
 // PATH=/usr/bin:/bin (so "helper" is not found unless a test adds a
-// directory), no ZTUSER, no TERM; cwd is the firm directory.  A program
+// directory), ZTSERVER when the test process has it (the firm then lives on
+// that database server), no ZTUSER, no TERM; cwd is the firm directory.  A program
 // still running after the timeout is killed and the run reports timed_out.
 //
 // Usage:

@@ -143,6 +143,9 @@ ProgramRun::ProgramRun(std::string program, std::string firm_dir)
   env_["ZTLPT2"] = firm_dir_ + "/lpt2.out";
   env_["ZTLPT3"] = firm_dir_ + "/lpt3.out";
   env_["PATH"] = "/usr/bin:/bin";
+  // A run against the firm's database server keeps using it: the firm the
+  // test built lives there.
+  if (const char* server = std::getenv("ZTSERVER"); server != nullptr && *server != '\0') env_["ZTSERVER"] = server;
 }
 
 ProgramRun& ProgramRun::keys(std::string script) { keys_ = std::move(script); return *this; }

@@ -8,6 +8,7 @@
 
 #include "data/layout.h"
 #include "data/package_files.h"
+#include "platform/recmgr/data_file.h"
 #include "tools/ztutil/ztutil.h"
 
 namespace zt::ztutil {
@@ -53,9 +54,16 @@ int make_directory(const std::string& dir) {
   return 0;
 }
 
+// Whether the firm has the data file, on disk or on the database server (a
+// server that cannot say is taken as holding it: nothing is replaced).
+bool data_file_present(const std::string& path) {
+  bool present = false;
+  return data_file_exists(path, &present) != 0 || present;
+}
+
 std::string installation_file_in(const std::string& dir) {
   for (const FileDefinition& def : package_file_definitions())
-    if (path_exists(dir + "/" + def.kind)) return def.kind;
+    if (data_file_present(dir + "/" + def.kind)) return def.kind;
   for (const char* name : {kWorkstationFile, kPrinterFile})
     if (path_exists(dir + "/" + name)) return name;
   return "";

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "data/package_files.h"
+#include "platform/recmgr/data_file.h"
 #include "tools/ztutil/seqfile.h"
 #include "tools/ztutil/ztutil.h"
 
@@ -198,6 +199,32 @@ int load_new(const std::string& path, int input, const std::string& seq_path) {
   return 0;
 }
 
+// A missing file on the database server: created under its path and
+// loaded; a failed load removes it again.
+int load_new_on_server(const std::string& path, int input, const std::string& seq_path) {
+  const std::string kind = kind_of_path(path);
+  const FileDefinition* def = find_package_file(kind);
+  if (def == nullptr)
+    return fail(path + " does not exist and \"" + kind +
+                "\" is not one of the package's files; create it first: ztutil create FILE KIND");
+  int status = create_package_file(path, kind, false);
+  if (status != 0) return fail("cannot create " + path + ": " + status_words(status));
+  long count;
+  {
+    DataFile file(path, kModeAccelerated);
+    status = file.status();
+    count = status == 0 ? insert_all(file, def->spec, input, path, seq_path, nullptr) : -1;
+    if (status == 0 && count >= 0) status = file.close();
+  }
+  if (count < 0 || status != 0) {
+    (void)remove_data_file(path);
+    if (count < 0) return 1;
+    return fail("cannot load " + path + ": " + status_words(status) + kNothingLoaded);
+  }
+  std::printf("loaded %ld records into %s\n", count, path.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int cmd_load(const Args& args) {
@@ -206,9 +233,17 @@ int cmd_load(const Args& args) {
   const std::string& seq_path = args[1];
   int input = open_input(seq_path);
   if (input < 0) return 1;
-  struct stat st;
-  int status = ::lstat(path.c_str(), &st) == 0 ? load_existing(path, input, seq_path)
-                                                : load_new(path, input, seq_path);
+  int status;
+  if (data_on_server()) {
+    bool exists = false;
+    status = data_file_exists(path, &exists);
+    if (status != 0) status = fail("cannot load " + path + ": " + status_words(status) + kNothingLoaded);
+    else status = exists ? load_existing(path, input, seq_path) : load_new_on_server(path, input, seq_path);
+  } else {
+    struct stat st;
+    status = ::lstat(path.c_str(), &st) == 0 ? load_existing(path, input, seq_path)
+                                             : load_new(path, input, seq_path);
+  }
   ::close(input);
   return status;
 }

@@ -6,6 +6,7 @@
 #include "data/layout.h"
 #include "data/package_files.h"
 #include "data/record_images.h"
+#include "platform/recmgr/data_file.h"
 #include "tests/support/firm_builder.h"
 #include "tests/support/program_run.h"
 
@@ -89,7 +90,9 @@ TEST_F(Ztutil, ErrorsAreTranslated) {
   ASSERT_TRUE(test::write_file(path("plain"), "just some text\n"));
   RunResult r = ztutil({"stat", path("plain")});
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_NE(r.stderr_text.find("status 30 (not a record manager file)"), std::string::npos) << r.stderr_text;
+  // On the database server a file on disk is no data file at all.
+  const char* words = data_on_server() ? "status 12 (file not found)" : "status 30 (not a record manager file)";
+  EXPECT_NE(r.stderr_text.find(words), std::string::npos) << r.stderr_text;
 
   r = ztutil({"stat", firm.dir() + "/" + std::string(300, 'x')});
   EXPECT_EQ(r.exit_status, 1);
