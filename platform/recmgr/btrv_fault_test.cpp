@@ -593,7 +593,7 @@ void expect_consistent(Block& b, size_t records) {
 // A forked child does not own its parent's open files: their position
 // blocks find nothing there, while files the child opens itself work; the
 // parent's own block goes on working after the child is gone.
-TEST_F(FaultTest, ForkedChildHasNoneOfItsParentsFiles) {
+TEST_P(FaultTest, ForkedChildHasNoneOfItsParentsFiles) {
   ASSERT_EQ(f_.get(kOpGetFirst, 0), 0);
   pid_t child = spawn_child([&] {
     if (f_.get(kOpGetFirst, 0) != kStatusFileNotOpen) return 1;

@@ -635,6 +635,47 @@ TEST_P(RecmgrProcesses, ExclusiveOpenKeepsOthersOut) {
   ASSERT_EQ(normal.close(), 0);
 }
 
+// A writer meets a record another writer has not committed yet (a batch
+// of accelerated inserts holding the same unique key): it waits for the
+// other, then answers what the committed file says; a holder that does
+// not let go within the wait makes it answer 84.
+TEST_P(RecmgrProcesses, WriterWaitsForAnother) {
+  std::string dir = make_scratch_dir();
+  std::string path = dir + "/cases";
+  ASSERT_EQ(create_file(path, cases_spec()), 0);
+  struct Case {
+    int hold_ms;
+    int status;
+  } cases[] = {{600, kStatusDuplicateKey}, {4500, kStatusRecordInUse}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hold_ms);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::string rec = numbered_rec(c.hold_ms);
+    pid_t holder = spawn_child([&] {
+      close(fds[0]);
+      Open f;
+      if (f.open(path, kModeAccelerated) != 0) return 1;
+      if (f.insert(rec) != 0) return 2;
+      char ready = 'y';
+      if (write(fds[1], &ready, 1) != 1) return 3;
+      usleep(static_cast<useconds_t>(c.hold_ms) * 1000);
+      return f.close() == 0 ? 0 : 4;  // commits the batch
+    });
+    close(fds[1]);
+    char ready = 'n';
+    ASSERT_EQ(read(fds[0], &ready, 1), 1);
+    close(fds[0]);
+    Open f;
+    ASSERT_EQ(f.open(path), 0);
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(f.insert(rec), c.status);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(300));  // it did wait
+    ASSERT_EQ(f.close(), 0);
+    EXPECT_EQ(exit_code_of(holder), 0);
+  }
+}
+
 TEST_P(RecmgrProcesses, KilledWriterLosesNothingAcknowledged) {
   std::string dir = make_scratch_dir();
   std::string path = dir + "/cases";

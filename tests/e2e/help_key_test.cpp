@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/recmgr/data_file.h"
 #include "tests/support/program_run.h"
 
 namespace zt {
@@ -50,7 +51,7 @@ TEST_F(HelpKey, HelpProgramOnPathShowsThePageAndReturns) {
 
 TEST_F(HelpKey, StartUpMessagesGiveTheNumberInWords) {
   // The record manager's status, and a system error number.
-  ASSERT_EQ(std::remove((dir_ + "/zt1").c_str()), 0);
+  ASSERT_EQ(remove_data_file(dir_ + "/zt1"), 0);  // on disk or on the database server
   RunResult r = ProgramRun("pnsales", dir_).keys("x").run();
   EXPECT_EQ(r.exit_status, 1) << r.describe();
   EXPECT_TRUE(r.screen_contains("Error opening " + dir_ + "/zt1 - 12 (file not found)")) << r.describe();

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/recmgr/data_file.h"
 #include "tests/support/case_specs.h"
 #include "tests/support/firm_builder.h"
 #include "tests/support/program_run.h"
@@ -92,6 +93,7 @@ void expect_incomplete_report(const RunResult& r, const std::string& first, cons
 }
 
 TEST(IncompleteReport, DamagedCaseRecordMidScan) {
+  if (data_on_server()) GTEST_SKIP() << "damages a record inside an SQLite file";
   for (const Program& p : kPrograms) {
     SCOPED_TRACE(p.name);
     FirmBuilder firm;
@@ -131,6 +133,7 @@ TEST(IncompleteReport, ContractsThatSendTheScanBack) {
 // The operator asked for the A/R transactions and their file fails while
 // they are gathered: nothing is printed and the run ends with status 1.
 TEST(IncompleteReport, ArFileFailingWhileGathered) {
+  if (data_on_server()) GTEST_SKIP() << "damages a record inside an SQLite file";
   for (const Program& p : kPrograms) {
     if (p.preneed) continue;
     SCOPED_TRACE(p.name);
@@ -159,6 +162,7 @@ TEST(IncompleteReport, ArFileFailingWhileGathered) {
 
 // The collection report's gathering pass reads every case header.
 TEST(IncompleteReport, CollectionReportWithADamagedCaseRecord) {
+  if (data_on_server()) GTEST_SKIP() << "damages a record inside an SQLite file";
   FirmBuilder firm;
   firm.add_location(LocationSpec{}).with_report_printer().add_director({"ABC", "ALICE B CARTER"});
   for (const char* name : {"ADAMS", "BAKER", "CLARK"}) {
