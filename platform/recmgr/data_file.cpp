@@ -14,4 +14,6 @@ int data_file_exists(const std::string& path, bool* exists) {
 
 int remove_data_file(const std::string& path) { return current_engine()->drop(path); }
 
+int rename_data_file(const std::string& from, const std::string& to) { return current_engine()->rename(from, to); }
+
 }  // namespace zt

@@ -19,4 +19,8 @@ bool data_on_server();
 // another opener holds it, 91 or 94 when the server fails.
 [[nodiscard]] int remove_data_file(const std::string& path);
 
+// Gives the data file at `from` the path `to`, never replacing a file
+// there: 0, 12 when there is none at `from`, 59 when `to` is taken.
+[[nodiscard]] int rename_data_file(const std::string& from, const std::string& to);
+
 }  // namespace zt

@@ -508,6 +508,7 @@ class PgEngine : public StorageEngine {
                          std::unique_ptr<StoredFile>* file) override;
   [[nodiscard]] int drop(const std::string& path) override;
   [[nodiscard]] int exists(const std::string& path, bool* exists) override;
+  [[nodiscard]] int rename(const std::string& from, const std::string& to) override;
 };
 
 // A failure while creating: the server's own statuses stand, the rest is
@@ -525,7 +526,7 @@ int create_status(int st) {
 }
 
 int PgEngine::create(const std::string& path, const FileSpec& spec, bool replace) {
-  int st = with_admin([&](PgConnection& c) {
+  int st = with_admin([&](PgConnection& c) -> int {
     int st = c.exec_simple("BEGIN");
     int old_id = 0;
     std::string old_spec;
@@ -548,7 +549,7 @@ int PgEngine::create(const std::string& path, const FileSpec& spec, bool replace
 }
 
 int PgEngine::drop(const std::string& path) {
-  return with_admin([&](PgConnection& c) {
+  return with_admin([&](PgConnection& c) -> int {
     int st = c.exec_simple("BEGIN");
     int id = 0;
     std::string spec;
@@ -560,8 +561,19 @@ int PgEngine::drop(const std::string& path) {
   });
 }
 
+int PgEngine::rename(const std::string& from, const std::string& to) {
+  return with_admin([&](PgConnection& c) -> int {
+    PgResult r;
+    int st = c.exec("rename", "UPDATE zt_files SET path = $2 WHERE path = $1 RETURNING id",
+                    {PgParam::of_bytes(from), PgParam::of_bytes(to)}, &r);
+    if (st == kStatusDuplicateKey) return static_cast<int>(kStatusFileExists);  // the path is taken
+    if (st == kStatusOk && r.rows() == 0) st = kStatusFileNotFound;
+    return st;
+  });
+}
+
 int PgEngine::exists(const std::string& path, bool* exists) {
-  return with_admin([&](PgConnection& c) {
+  return with_admin([&](PgConnection& c) -> int {
     PgResult r;
     int st = c.exec("exists", "SELECT 1 FROM zt_files WHERE path = $1", {PgParam::of_bytes(path)}, &r);
     if (st == kStatusOk) *exists = r.rows() != 0;

@@ -14,6 +14,7 @@
 // others committed before it, as a fresh transaction would.
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <stdio.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -616,11 +617,22 @@ class SqliteEngine : public StorageEngine {
   [[nodiscard]] int open(const std::string& path, bool exclusive, int wait_ms, bool batch_inserts,
            std::unique_ptr<StoredFile>* file) override;
   [[nodiscard]] int drop(const std::string& path) override;
+  [[nodiscard]] int rename(const std::string& from, const std::string& to) override;
   [[nodiscard]] int exists(const std::string& path, bool* exists) override {
     *exists = file_exists(path);
     return kStatusOk;
   }
 };
+
+int SqliteEngine::rename(const std::string& from, const std::string& to) {
+  if (!file_exists(from)) return kStatusFileNotFound;
+  struct stat wal;
+  if (stat((from + "-wal").c_str(), &wal) == 0 && wal.st_size > 0) return kStatusFileInUse;  // not all in the file
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
+    return errno == EEXIST ? kStatusFileExists : kStatusIoError;
+  for (const char* suffix : {"-wal", "-shm"}) unlink((from + suffix).c_str());
+  return kStatusOk;
+}
 
 int SqliteEngine::drop(const std::string& path) {
   if (!file_exists(path)) return kStatusFileNotFound;

@@ -110,6 +110,9 @@ class StorageEngine {
   [[nodiscard]] virtual int drop(const std::string& path) = 0;
   // Sets `*exists` to whether there is a file at `path`.
   [[nodiscard]] virtual int exists(const std::string& path, bool* exists) = 0;
+  // Gives the file at `from` the path `to`: 12 when there is no file at
+  // `from`, 59 when there is one at `to` (it is never replaced).
+  [[nodiscard]] virtual int rename(const std::string& from, const std::string& to) = 0;
 };
 
 // The engine that keeps each data file in one SQLite database.

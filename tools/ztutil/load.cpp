@@ -199,25 +199,29 @@ int load_new(const std::string& path, int input, const std::string& seq_path) {
   return 0;
 }
 
-// A missing file on the database server: created under its path and
-// loaded; a failed load removes it again.
+// A missing file on the database server: built there under a name of its
+// own and given its path at the end, so that a failed or killed load
+// leaves no file at the path.
 int load_new_on_server(const std::string& path, int input, const std::string& seq_path) {
   const std::string kind = kind_of_path(path);
   const FileDefinition* def = find_package_file(kind);
   if (def == nullptr)
     return fail(path + " does not exist and \"" + kind +
                 "\" is not one of the package's files; create it first: ztutil create FILE KIND");
-  int status = create_package_file(path, kind, false);
+  const std::string built = path + ".load-" + std::to_string(::getpid());
+  int status = create_package_file(built, kind, true);
   if (status != 0) return fail("cannot create " + path + ": " + status_words(status));
   long count;
   {
-    DataFile file(path, kModeAccelerated);
+    // Nobody else knows the file yet: its inserts may share transactions.
+    DataFile file(built, kModeAccelerated);
     status = file.status();
     count = status == 0 ? insert_all(file, def->spec, input, path, seq_path, nullptr) : -1;
     if (status == 0 && count >= 0) status = file.close();
   }
+  if (count >= 0 && status == 0) status = rename_data_file(built, path);
   if (count < 0 || status != 0) {
-    (void)remove_data_file(path);
+    (void)remove_data_file(built);
     if (count < 0) return 1;
     return fail("cannot load " + path + ": " + status_words(status) + kNothingLoaded);
   }

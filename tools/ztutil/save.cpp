@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "data/package_files.h"
+#include "platform/recmgr/data_file.h"
 #include "tools/ztutil/seqfile.h"
 #include "tools/ztutil/ztutil.h"
 
@@ -26,6 +27,11 @@ namespace {
 // Why the target may not be written ("" when it may); `*mode` gets the
 // permissions of a file it replaces, `*exists` whether there is one.
 std::string refusal_of_target(const std::string& seq_path, mode_t* mode, bool* exists) {
+  // A data file on the database server has a path too: a sequential file
+  // there would pass for it.
+  bool data_file = false;
+  if (data_on_server() && data_file_exists(seq_path, &data_file) == 0 && data_file)
+    return seq_path + " is a data file, not a sequential file; nothing saved";
   struct stat st;
   if (::lstat(seq_path.c_str(), &st) != 0) {
     if (errno == ENOENT) return {};
