@@ -82,7 +82,16 @@ PgConnection::~PgConnection() { close(); }
 
 void PgConnection::close() {
   if (conn_ == nullptr) return;
-  if (getpid() == owner_) PQfinish(conn_);
+  if (getpid() == owner_) {
+    // The session's locks go at once: the server process that holds them
+    // ends only some time after the connection is closed, and an opener
+    // right after this one must not find them still held.
+    if (PQstatus(conn_) == CONNECTION_OK) {
+      if (in_transaction()) PQclear(PQexec(conn_, "ROLLBACK"));
+      PQclear(PQexec(conn_, "SELECT pg_advisory_unlock_all()"));
+    }
+    PQfinish(conn_);
+  }
   // In a forked child the parent's connection is left alone: finishing it
   // would tell the server to end the parent's session.
   conn_ = nullptr;
