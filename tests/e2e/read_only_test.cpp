@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "data/record_images.h"
+#include "platform/recmgr/data_file.h"
 #include "tests/support/firm_builder.h"
 #include "tests/support/program_run.h"
 
@@ -35,6 +36,7 @@ std::set<std::string> names_in(const std::string& dir) {
 TEST(ReadOnlyFirm, ReportAsAUserWhoCannotWriteTheFiles) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run a report as the user nobody";
   if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is not installed";
+  if (data_on_server()) GTEST_SKIP() << "read-only through file permissions; on the database server a role's privileges decide";
   const std::string base = test::make_temp_dir("zt-readonly");
   ASSERT_EQ(chmod(base.c_str(), 0755), 0);
   // A directory name with characters of URI syntax: the data files are
