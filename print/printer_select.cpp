@@ -83,7 +83,8 @@ int choose_from_list(PrinterFile& prn) {
     const uint8_t* e = list_entry(i);
     int number = get_i16(e, printer_entry::printer_no);
     if (!prn.read(number, rec)) {
-      show_error(strprintf("Error reading printer file %d: %d", number, errno));
+      show_error(
+          strprintf("Error reading printer file %d: %s", number, read_errno_with_words(errno).c_str()));
       restore_screen();
       return -1;
     }
@@ -159,7 +160,7 @@ int select_printer(int kind) {
   }
   uint8_t rec[printer_def::kLength];
   if (!prn.read(get_i16(list_entry(entry), printer_entry::printer_no), rec)) {
-    show_error(strprintf("Error reading printer file %d", errno));
+    show_error(strprintf("Error reading printer file %s", read_errno_with_words(errno).c_str()));
     return -1;
   }
   show_current(entry, rec);
@@ -172,7 +173,7 @@ int select_printer(int kind) {
     if (chosen < 0) return -1;
     entry = chosen;
     if (!prn.read(get_i16(list_entry(entry), printer_entry::printer_no), rec)) {
-      show_error(strprintf("Error reading printer file %d", errno));
+      show_error(strprintf("Error reading printer file %s", read_errno_with_words(errno).c_str()));
       return -1;
     }
     clear_line(24);

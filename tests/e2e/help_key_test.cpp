@@ -50,6 +50,12 @@ TEST_F(HelpKey, HelpProgramOnPathShowsThePageAndReturns) {
 }
 
 TEST_F(HelpKey, StartUpMessagesGiveTheNumberInWords) {
+  // A printer file that ends before the printer's record: no system error.
+  ASSERT_TRUE(test::write_file(dir_ + "/zt.prn", std::string(100, 'x')));
+  RunResult p = ProgramRun("pnsales", dir_).keys("<Enter>Q3<Enter>95<Enter><Enter>x").run();
+  EXPECT_EQ(p.exit_status, 1) << p.describe();
+  EXPECT_TRUE(p.screen_contains("Error reading printer file 0 (the file is too short)")) << p.describe();
+
   // The record manager's status, and a system error number.
   ASSERT_EQ(remove_data_file(dir_ + "/zt1"), 0);  // on disk or on the database server
   RunResult r = ProgramRun("pnsales", dir_).keys("x").run();
