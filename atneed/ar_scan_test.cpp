@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "atneed/vestrasales_profile.h"
 #include "data/sort_file.h"
 #include "console/console.h"
 #include "data/file_table.h"
@@ -45,6 +46,7 @@ bool exists(const std::string& path) {
 class ArScan : public ::testing::Test {
  protected:
   void SetUp() override {
+    set_program_style(kStyleVestrasales);
     firm_.with_defaults();
     add_case("ADAMS", 1, "West");
     add_case("BAKER", 1, "WEST");

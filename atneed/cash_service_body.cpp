@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "atneed/cash_service_profile.h"
 #include "data/file_table.h"
 #include "engine/definitions.h"
 #include "engine/groups.h"

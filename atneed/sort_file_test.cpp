@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "atneed/ar_scan.h"
+#include "atneed/vestrasales_profile.h"
 #include "console/console.h"
 #include "tests/support/program_run.h"
 
@@ -72,7 +73,10 @@ TEST(SortFileSpec, NullValuesAndTooManySegments) {
 
 class SortFileOnDisk : public ::testing::Test {
  protected:
-  void SetUp() override { dir_ = test::make_temp_dir("ztsort"); }
+  void SetUp() override {
+    set_program_style(kStyleVestrasales);
+    dir_ = test::make_temp_dir("ztsort");
+  }
   void TearDown() override { test::remove_tree(dir_); }
   std::string dir_;
 };

@@ -25,6 +25,7 @@
 #include "data/record_images.h"
 #include "engine/report_run.h"
 #include "engine/run.h"
+#include "tests/support/program_profiles.h"
 #include "util/dates.h"
 
 namespace {

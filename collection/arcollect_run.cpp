@@ -9,14 +9,13 @@
 #include "collection/collection_print.h"
 #include "collection/collection_sort_file.h"
 #include "collection/gather.h"
-#include "console/clock.h"
 #include "console/console.h"
 #include "console/program_style.h"
 #include "console/screen.h"
-#include "console/version.h"
 #include "data/company.h"
 #include "data/file_table.h"
 #include "data/layout.h"
+#include "engine/start_up.h"
 #include "print/csv_file.h"
 #include "print/printer.h"
 #include "util/status_words.h"
@@ -25,8 +24,6 @@
 namespace zt {
 
 namespace {
-
-bool console_started_by_test = false;
 
 // The firm's name: the first location's name, at most 40 characters,
 // without trailing blanks.  Taken right after read_company_info, while the
@@ -38,14 +35,12 @@ std::string firm_name() {
   return trim_right(name);
 }
 
-// Start-up: data files, the A/R and directors files, company information.
-// 0, or 1 after the failure (everything closed again).
-int start_up(FileTable& files) {
-  if (files.open(kModeNormal) != 0) return 1;
+// The report's own files of the start-up: the A/R and directors files.  0,
+// or 1 after the failure was shown.
+int open_report_files() {
   FileEntry* ar = _file[kFileAr];
   if (bt_open(ar, kModeReadOnly) != 0) {
     show_error(strprintf("error opening %s - %s\n", ar->path, status_with_words(btrv_errno).c_str()));
-    close_files();
     return 1;
   }
   FileEntry* fd = _file[kFileFd];
@@ -53,15 +48,8 @@ int start_up(FileTable& files) {
     // Shown like every other failure: a line written to the standard output
     // under the full-screen console would vanish with the screen.
     show_error(strprintf("Can't open %s - %s\n", fd->path, status_with_words(btrv_errno).c_str()));
-    close_files();
     return 1;
   }
-  if (read_company_info() != 0) {
-    close_files();
-    clear_msg_lines();
-    return 1;
-  }
-  clear_msg_lines();
   return 0;
 }
 
@@ -107,17 +95,12 @@ int abort_run(int code) {
 
 }  // namespace
 
-void set_arcollect_console_started_for_testing(bool started) { console_started_by_test = started; }
+const ProgramStyle kStyleArcollect{"arcollect", OpenWait::kNoWait, false, true, 4, 15};
 
 int run_arcollect() {
-  set_program_style(kStyleArcollect);
-  if (!console_started_by_test && console_start() != 0) return 1;
-  init_video();
-  init_clock();
-  show_version(kArcollectVersion);
-
+  if (start_program(kStyleArcollect, kArcollectVersion) != 0) return 1;
   FileTable files;
-  if (start_up(files) != 0) return 1;
+  if (open_firm(files, open_report_files) != 0) return 1;
   std::string firm = firm_name();
 
   CollectionSelection sel;

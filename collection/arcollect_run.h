@@ -3,6 +3,8 @@
 // the sort file, the gathering and printing passes and the close-down.
 #pragma once
 
+#include "console/program_style.h"
+
 namespace zt {
 
 // The version text of the report, shown on row 0.
@@ -11,10 +13,11 @@ inline constexpr const char* kArcollectVersion = "6.2";
 // Runs the report and returns the exit status: 0 after a report (also an
 // empty one), 1 after a start-up failure, QUIT in the dialogue, an
 // abandoned printer selection or an aborted printing.  Starts the console
-// itself unless a test did (set_arcollect_console_started_for_testing);
-// the entry point passes the status to program_exit.
+// itself unless a test did (engine/start_up.h); the entry point passes the
+// status to program_exit.
 int run_arcollect();
 
-void set_arcollect_console_started_for_testing(bool started);
+// The report's framework style.
+extern const ProgramStyle kStyleArcollect;
 
 }  // namespace zt

@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "tests/support/program_profiles.h"
 
 namespace zt {
 namespace {
@@ -18,6 +19,7 @@ namespace {
 class HelpTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    set_program_style(kStylePnsales);
     char tmpl[] = "/tmp/zt-help-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;

@@ -1,7 +1,7 @@
 // The framework behaviours that differ between the seven programs.  Each
-// program entry point binds its style once at start-up; the framework
-// layers (file table, locations, printer selection, version line) consult
-// it instead of testing program names.
+// program's style sits beside its body and is bound once at start-up; the
+// framework layers (file table, locations, printer selection, version
+// line) consult it instead of testing program names.
 #pragma once
 
 namespace zt {
@@ -27,15 +27,8 @@ struct ProgramStyle {
   int version_attr;
 };
 
-extern const ProgramStyle kStylePnsales;
-extern const ProgramStyle kStylePnmerch;
-extern const ProgramStyle kStylePnservice;
-extern const ProgramStyle kStyleVestrasales;
-extern const ProgramStyle kStyleCashadv;
-extern const ProgramStyle kStyleSrvincome;
-extern const ProgramStyle kStyleArcollect;
-
-// The style of the running program (pnsales' until bound).
+// The style of the running program.  Each program binds its own (beside
+// its body) before anything consults it; there is none before.
 const ProgramStyle& program_style();
 void set_program_style(const ProgramStyle& style);
 

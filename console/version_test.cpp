@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "console/program_style.h"
 #include "console/screen.h"
+#include "tests/support/program_profiles.h"
 
 namespace zt {
 namespace {

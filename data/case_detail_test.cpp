@@ -12,6 +12,7 @@
 #include "data/screen_log_testutil.h"
 #include "tests/support/firm_builder.h"
 #include "console/program_style.h"
+#include "tests/support/program_profiles.h"
 
 namespace zt {
 namespace {

@@ -11,6 +11,7 @@
 #include "platform/recmgr/recmgr_testutil.h"
 #include "tests/support/firm_builder.h"
 #include "console/program_style.h"
+#include "tests/support/program_profiles.h"
 
 namespace zt {
 namespace {

@@ -9,6 +9,7 @@
 #include "data/record_images.h"
 #include "platform/recmgr/btrv.h"
 #include "tests/support/firm_builder.h"
+#include "tests/support/program_profiles.h"
 #include "tests/support/program_run.h"
 
 namespace zt {
@@ -26,6 +27,7 @@ size_t segment_count(const FileDefinition& d) {
 // length and description from the definition of the same index, and the
 // files the reports read have their layouts' lengths and key images.
 TEST(PackageFiles, DefinitionsAreTheFileTables) {
+  set_program_style(kStylePnsales);
   test::FirmBuilder firm;
   firm.with_defaults();
   ASSERT_TRUE(firm.build());

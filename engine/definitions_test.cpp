@@ -8,6 +8,7 @@
 #include "engine/engine_testutil.h"
 #include "engine/profile.h"
 #include "engine/report_run.h"
+#include "tests/support/program_profiles.h"
 
 namespace zt {
 namespace {

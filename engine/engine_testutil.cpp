@@ -15,6 +15,7 @@
 #include "data/company.h"
 #include "data/file_table.h"
 #include "print/printer.h"
+#include "tests/support/program_profiles.h"
 
 namespace zt::test {
 namespace {
@@ -158,6 +159,8 @@ void point_environment_at(const std::string& dir) {
 }
 
 OpenFirm::OpenFirm(const std::vector<LocationSpec>& locations, const std::string& keys) {
+  // Opening the files consults the program's style: pnsales'.
+  set_program_style(kStylePnsales);
   PrinterEntrySpec entry;
   entry.kinds = "R";
   firm_.set_printer_entry(0, entry);

@@ -59,9 +59,9 @@ class PrintCapture {
 // line, "\r" returns to column 0; a blank only moves the head.
 std::vector<std::vector<std::string>> render_pages(const std::string& bytes);
 
-// A firm built in a temporary directory and opened in this process:
-// environment pointed at it, console scripted, files opened, company
-// information read.
+// A firm built in a temporary directory and opened in this process as
+// pnsales opens it: pnsales' framework style bound, environment pointed at
+// it, console scripted, files opened, company information read.
 class OpenFirm {
  public:
   // Locations 1..n with the given names and addresses.

@@ -146,13 +146,4 @@ struct ReportProfile {
 // profile, which must outlive it).
 const ReportProfile& active_profile();
 
-// Base profiles of the six programs: constants, columns and head lines
-// filled; the body hooks are left for the program to add.
-const ReportProfile& pnsales_profile();
-const ReportProfile& pnmerch_profile();
-const ReportProfile& pnservice_profile();
-const ReportProfile& vestrasales_profile();
-const ReportProfile& cashadv_profile();
-const ReportProfile& srvincome_profile();
-
 }  // namespace zt

@@ -15,6 +15,7 @@
 #include "engine/run.h"
 #include "engine/selection.h"
 #include "print/printer.h"
+#include "tests/support/program_profiles.h"
 #include "util/dates.h"
 
 namespace zt {

@@ -1,5 +1,6 @@
 #include "engine/run.h"
 
+#include <cassert>
 #include <cctype>
 
 #include "console/clock.h"
@@ -16,6 +17,7 @@
 #include "engine/report_run.h"
 #include "engine/report_csv.h"
 #include "engine/selection.h"
+#include "engine/start_up.h"
 #include "print/printer.h"
 #include "util/status_words.h"
 #include "util/text.h"
@@ -25,8 +27,6 @@ namespace {
 
 constexpr int kAttr = 1;
 constexpr int kStatusEndOfFile = 9;
-
-bool g_console_started = false;
 
 // The quiet and normal end: the program's own close-down (which removes the
 // A/R sort file) or close_files.
@@ -125,8 +125,6 @@ int abort_report(int code) {
 
 }  // namespace
 
-void set_console_started_for_testing(bool started) { g_console_started = started; }
-
 void mark_report_incomplete(const std::string& why) {
   std::string& incomplete = current_run().flags.incomplete;
   if (incomplete.empty()) incomplete = why.empty() ? "RECORDS MISSING" : why;
@@ -139,22 +137,13 @@ int run_summary_report(const ReportProfile& profile, int argc, char** argv) {
 
 int run_report(ReportRun& run, int argc, char** /*argv*/) {
   const ReportProfile& p = run.profile();
-  if (p.style) set_program_style(*p.style);
+  assert(p.style != nullptr);  // every program's profile names its style
   run.flags.trace = argc == 2;
-  if (!g_console_started && console_start() != 0) return 1;
-  init_video();
-  init_clock();
-  show_version(p.version);
+  if (start_program(*p.style, p.version) != 0) return 1;
   if (load_columns(p.definition_lines, p.column_file) != 0) return 1;
   if (load_histograms(p.histogram_file) != 0) return 1;
   FileTable files;
-  if (files.open(0) != 0) return 1;
-  if (read_company_info() != 0) {
-    close_files();
-    clear_msg_lines();
-    return 1;
-  }
-  clear_msg_lines();
+  if (open_firm(files) != 0) return 1;
   if (p.asks_ar_scan) ask_ar_scan();
   if (select_report_period() != 0) {
     close_down(p);

@@ -35,8 +35,4 @@ int run_summary_report(const ReportProfile& profile, int argc, char** argv);
 // The same sequence in a run the caller made (and may look into after).
 int run_report(ReportRun& run, int argc, char** argv);
 
-// Test aid: the console was started by the test (console_start_with_keys),
-// so the run sequence does not start it again.
-void set_console_started_for_testing(bool started);
-
 }  // namespace zt

@@ -15,6 +15,7 @@
 #include "engine/page.h"
 #include "engine/profile.h"
 #include "print/printer.h"
+#include "tests/support/program_profiles.h"
 
 namespace zt {
 namespace {

@@ -6,6 +6,7 @@
 #include "engine/engine_testutil.h"
 #include "engine/profile.h"
 #include "engine/report_run.h"
+#include "tests/support/program_profiles.h"
 #include "util/dates.h"
 
 namespace zt {

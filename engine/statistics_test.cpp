@@ -10,6 +10,7 @@
 #include "engine/profile.h"
 #include "engine/report_run.h"
 #include "print/printer.h"
+#include "tests/support/program_profiles.h"
 
 namespace zt {
 namespace {

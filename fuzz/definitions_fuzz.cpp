@@ -9,6 +9,7 @@
 #include "engine/profile.h"
 #include "engine/report_run.h"
 #include "fuzz/fuzz_dir.h"
+#include "tests/support/program_profiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 65536) return 0;

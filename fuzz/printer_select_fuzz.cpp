@@ -13,6 +13,7 @@
 #include "fuzz/fuzz_dir.h"
 #include "print/printer.h"
 #include "console/program_style.h"
+#include "tests/support/program_profiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 8192) return 0;

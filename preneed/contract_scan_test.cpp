@@ -1,3 +1,4 @@
+#include "engine/start_up.h"
 #include "preneed/contract_scan.h"
 
 #include <unistd.h>

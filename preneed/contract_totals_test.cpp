@@ -257,6 +257,7 @@ TEST(ContractTotals, ParametersOfTheLocationAndOfTheContract) {
 #include "data/company.h"
 #include "data/file_table.h"
 #include "engine/engine_testutil.h"
+#include "preneed/pnsales_profile.h"
 #include "tests/support/firm_builder.h"
 
 namespace zt {
@@ -265,6 +266,7 @@ namespace {
 class ContractTotalsOnFirm : public ::testing::Test {
  protected:
   void SetUp() override {
+    set_program_style(kStylePnsales);
     LocationSpec home;
     home.state = "GA";
     home.tax1_rate = 10;

@@ -6,6 +6,7 @@
 #include "engine/run.h"
 #include "engine/statistics.h"
 #include "preneed/contract_scan.h"
+#include "preneed/pnmerch_profile.h"
 #include "util/text.h"
 
 namespace zt {

@@ -6,6 +6,7 @@
 #include "engine/engine_testutil.h"
 #include "engine/profile.h"
 #include "engine/report_run.h"
+#include "preneed/pnmerch_profile.h"
 
 namespace zt {
 namespace {

@@ -12,6 +12,7 @@
 #include "preneed/contract_lines.h"
 #include "preneed/contract_scan.h"
 #include "preneed/contract_totals.h"
+#include "preneed/pnsales_profile.h"
 #include "util/text.h"
 
 namespace zt {

@@ -4,6 +4,7 @@
 #include "engine/statistics.h"
 #include "preneed/contract_lines.h"
 #include "preneed/contract_scan.h"
+#include "preneed/pnservice_profile.h"
 
 namespace zt {
 

@@ -7,10 +7,14 @@
 
 #include "console/console.h"
 #include "console/keyboard.h"
+#include "console/program_style.h"
 #include "console/screen.h"
+#include "preneed/pnsales_profile.h"
 #include "util/text.h"
 
 int main(int argc, char** argv) {
+  // Help (Esc, F1) names the calling program: the probe stands in for pnsales.
+  zt::set_program_style(zt::kStylePnsales);
   if (zt::console_start() != 0) return 1;
   FILE* log = argc > 1 ? std::fopen(argv[1], "w") : nullptr;
   zt::open_window(30, 5, 50, 9);

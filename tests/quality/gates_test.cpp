@@ -26,6 +26,7 @@
 #include "platform/recmgr/btrv.h"
 #include "platform/recmgr/recmgr_testutil.h"
 #include "preneed/contract_totals.h"
+#include "tests/support/program_profiles.h"
 
 namespace zt {
 namespace {
