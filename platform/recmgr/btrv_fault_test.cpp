@@ -720,6 +720,40 @@ TEST_P(FaultTest, AcceleratedBatchWithAReaderAndAKill) {
   ASSERT_EQ(b.close(), 0);
 }
 
+// A sort file worked through as the reports do (read a record, delete it,
+// read on) in accelerated mode: its own reads see its deletes at once, and
+// other openers see them once an Update or Close has committed them.
+TEST_P(FaultTest, AcceleratedDeletesBetweenReads) {
+  std::string sort = dir_ + "/sort";
+  ASSERT_EQ(create_file(sort, small_spec()), 0);
+  Block w;
+  ASSERT_EQ(w.open(sort, kModeAccelerated), 0);
+  for (const char* n : {"A", "B", "C", "D", "E", "F"}) ASSERT_EQ(w.insert(make_rec(n)), 0);
+  ASSERT_EQ(w.close(), 0);
+  ASSERT_EQ(w.open(sort, kModeAccelerated), 0);
+  ASSERT_EQ(w.equal("A"), 0);
+  ASSERT_EQ(w.call(kOpDelete, 0), 0);
+  EXPECT_EQ(w.step(kOpGetNext), "B");
+  ASSERT_EQ(w.call(kOpDelete, 0), 0);
+  EXPECT_EQ(w.equal("B"), kStatusKeyNotFound);
+  EXPECT_EQ(w.all(), (std::vector<std::string>{"C", "D", "E", "F"}));
+
+  Block r;
+  ASSERT_EQ(r.open(sort, kModeReadOnly), 0);
+  ASSERT_EQ(w.equal("C"), 0);
+  ASSERT_EQ(w.update(make_rec("C", 'x')), 0);
+  EXPECT_EQ(r.all(), (std::vector<std::string>{"C", "D", "E", "F"}));
+
+  for (const char* n : {"D", "F"}) {
+    ASSERT_EQ(w.equal(n), 0);
+    ASSERT_EQ(w.call(kOpDelete, 0), 0);
+  }
+  EXPECT_EQ(w.all(), (std::vector<std::string>{"C", "E"}));
+  ASSERT_EQ(w.close(), 0);
+  EXPECT_EQ(r.all(), (std::vector<std::string>{"C", "E"}));
+  ASSERT_EQ(r.close(), 0);
+}
+
 // The disk fills up (a file size limit in a child process): a refused
 // write answers a status, what was acknowledged stays, and a Close that
 // cannot commit the last inserts does not answer success.

@@ -41,8 +41,8 @@ constexpr long long kSnapshotMaxMs = 250;
 // The first copy of the wal-index header at the start of the "-shm" file;
 // SQLite changes it with every committed transaction.
 constexpr size_t kWalIndexHeaderBytes = 48;
-// Bounds of a batch of inserts kept in one open transaction.
-constexpr int kBatchMaxInserts = 10000;
+// Bounds of a batch of writes kept in one open transaction.
+constexpr int kBatchMaxWrites = 10000;
 constexpr long long kBatchMaxMs = 1000;
 // Log pages written before a checkpoint copies them into the database.
 constexpr int kCheckpointPages = 10000;
@@ -181,6 +181,8 @@ class SqliteFile : public StoredFile {
   [[nodiscard]] int begin();
   [[nodiscard]] int commit();
   void rollback();
+  [[nodiscard]] int begin_batched();
+  [[nodiscard]] int end_batched(int st);
   [[nodiscard]] int flush_batch();
   [[nodiscard]] int check_unique(const OrderedKeys& keys);
   [[nodiscard]] int stored_keys(uint32_t position, const KeysOfRecord& keys_of, OrderedKeys* keys);
@@ -293,10 +295,6 @@ int SqliteFile::step_scan(FoundEntry* found) {
 int SqliteFile::seek(int key, SeekMode mode, std::string_view ordered_key, uint32_t position,
                      FoundEntry* found) {
   if (key < kPhysicalOrder || key >= static_cast<int>(spec_.keys.size())) return kStatusInvalidKeyNumber;
-  if (in_batch_) {
-    int st = flush_batch();
-    if (st != kStatusOk) return st;
-  }
   bool fwd = is_forward(mode);
   if (scan_ && (mode == SeekMode::kAfterEntry || mode == SeekMode::kBeforeEntry) &&
       scan_key_ == key && scan_forward_ == fwd && scan_last_pos_ == position &&
@@ -320,7 +318,6 @@ int SqliteFile::seek(int key, SeekMode mode, std::string_view ordered_key, uint3
 
 int SqliteFile::read(uint32_t position, FoundEntry* found) {
   end_scan();
-  if (int st = flush_batch(); st != kStatusOk) return st;
   int st = ensure_read(true);
   if (st != kStatusOk) return st;
   st = prepare(&read_, "SELECT data FROM records WHERE id = ?1");
@@ -461,7 +458,40 @@ int SqliteFile::check_unique(const OrderedKeys& keys) {
   return kStatusOk;
 }
 
-// Commits the inserts of the open batch.
+// Starts a write that may join the batch: in a batching file the open
+// batch, or a new one; otherwise a transaction of its own.
+int SqliteFile::begin_batched() {
+  end_scan();
+  if (!batch_inserts_) return begin();
+  if (in_batch_) return kStatusOk;
+  int st = begin();
+  if (st != kStatusOk) return st;
+  in_batch_ = true;
+  batch_count_ = 0;
+  batch_started_ = now_ms();
+  return kStatusOk;
+}
+
+// Ends a write begun by begin_batched that answered `st` after writing
+// something: commits it, or counts it into the batch and commits the batch
+// at its bounds.  A failure undoes the transaction, in a batching file the
+// whole batch.
+int SqliteFile::end_batched(int st) {
+  if (batch_inserts_) {
+    if (st == kStatusOk && (++batch_count_ >= kBatchMaxWrites || now_ms() - batch_started_ >= kBatchMaxMs))
+      st = flush_batch();
+    if (st != kStatusOk) {
+      in_batch_ = false;
+      rollback();
+    }
+    return st;
+  }
+  if (st == kStatusOk) st = commit();
+  if (st != kStatusOk) rollback();
+  return st;
+}
+
+// Commits the writes of the open batch.
 int SqliteFile::flush_batch() {
   if (!in_batch_) return kStatusOk;
   in_batch_ = false;
@@ -469,22 +499,12 @@ int SqliteFile::flush_batch() {
 }
 
 int SqliteFile::insert(std::string_view record, const OrderedKeys& keys, uint32_t* position) {
-  int st;
+  int st = begin_batched();
+  if (st != kStatusOk) return st;
   if (batch_inserts_) {
-    end_scan();
-    if (!in_batch_) {
-      st = begin();
-      if (st != kStatusOk) return st;
-      in_batch_ = true;
-      batch_count_ = 0;
-      batch_started_ = now_ms();
-    }
     // A refused insert must leave the batch whole: look for duplicates
     // first, so that nothing is written for it.
     st = check_unique(keys);
-    if (st != kStatusOk) return st;
-  } else {
-    st = begin();
     if (st != kStatusOk) return st;
   }
   st = prepare(&insert_rec_, "INSERT INTO records (data) VALUES (?1)");
@@ -497,21 +517,8 @@ int SqliteFile::insert(std::string_view record, const OrderedKeys& keys, uint32_
   sqlite3_int64 id = sqlite3_last_insert_rowid(db_);
   if (st == kStatusOk && (id <= 0 || id > 0xFFFFFFFFLL)) st = kStatusIoError;  // positions are 32 bits
   if (st == kStatusOk) st = write_keys(static_cast<uint32_t>(id), {}, keys);
-  if (batch_inserts_) {
-    if (st == kStatusOk && (++batch_count_ >= kBatchMaxInserts || now_ms() - batch_started_ >= kBatchMaxMs))
-      st = flush_batch();
-    if (st != kStatusOk) {
-      in_batch_ = false;
-      rollback();
-      return st;
-    }
-  } else {
-    if (st == kStatusOk) st = commit();
-    if (st != kStatusOk) {
-      rollback();
-      return st;
-    }
-  }
+  st = end_batched(st);
+  if (st != kStatusOk) return st;
   *position = static_cast<uint32_t>(id);
   return kStatusOk;
 }
@@ -527,6 +534,8 @@ int SqliteFile::stored_keys(uint32_t position, const KeysOfRecord& keys_of, Orde
 
 int SqliteFile::update(uint32_t position, const KeysOfRecord& old_keys_of, std::string_view record,
                        const OrderedKeys& keys) {
+  // An Update is a transaction of its own (begin commits a batch first): a
+  // refused one, a duplicate, must not undo the batch.
   int st = begin();
   if (st != kStatusOk) return st;
   OrderedKeys old_keys;
@@ -547,11 +556,16 @@ int SqliteFile::update(uint32_t position, const KeysOfRecord& old_keys_of, std::
 }
 
 int SqliteFile::remove(uint32_t position, const KeysOfRecord& old_keys_of) {
-  int st = begin();
+  int st = begin_batched();
   if (st != kStatusOk) return st;
   OrderedKeys old_keys;
   st = stored_keys(position, old_keys_of, &old_keys);
-  if (st == kStatusOk) st = prepare(&delete_rec_, "DELETE FROM records WHERE id = ?1");
+  if (st != kStatusOk) {
+    // Nothing is written yet: a batch stays whole.
+    if (!batch_inserts_) rollback();
+    return st;
+  }
+  st = prepare(&delete_rec_, "DELETE FROM records WHERE id = ?1");
   if (st == kStatusOk) {
     sqlite3_bind_int64(delete_rec_, 1, position);
     int rc = sqlite3_step(delete_rec_);
@@ -561,13 +575,10 @@ int SqliteFile::remove(uint32_t position, const KeysOfRecord& old_keys_of) {
     if (st == kStatusOk && sqlite3_changes(db_) == 0) st = kStatusInvalidRecordAddress;
   }
   if (st == kStatusOk) st = write_keys(position, old_keys, {});
-  if (st == kStatusOk) st = commit();
-  if (st != kStatusOk) rollback();
-  return st;
+  return end_batched(st);
 }
 
 int SqliteFile::count(uint32_t* records) {
-  if (int st = flush_batch(); st != kStatusOk) return st;
   int st = ensure_read(true);
   if (st != kStatusOk) return st;
   st = prepare(&count_, "SELECT count(*) FROM records");

@@ -98,11 +98,12 @@ class StorageEngine {
   // record manager file, 2 when it is damaged.
   // `exclusive` keeps every other opener out until the file is closed; an
   // open that meets an exclusive holder (or, when exclusive, any holder)
-  // waits up to `wait_ms` and then answers 85.  With `batch_inserts`,
-  // consecutive Inserts share one transaction, committed by the next other
-  // call, by closing, or after a bounded number of inserts or time: a
-  // process killed in between loses the uncommitted inserts.  Without it
-  // every Insert is committed before it returns.
+  // waits up to `wait_ms` and then answers 85.  With `batch_inserts` (a
+  // file a run makes for itself), Inserts and Deletes share one
+  // transaction, which the file's own reads see and do not end, committed
+  // by an Update, by closing, or after a bounded number of writes or time:
+  // a process killed in between loses the uncommitted writes.  Without it
+  // every write is committed before it returns.
   [[nodiscard]] virtual int open(const std::string& path, bool exclusive, int wait_ms, bool batch_inserts,
                    std::unique_ptr<StoredFile>* file) = 0;
   // Removes the file at `path`: 12 when there is none, 85 when another
