@@ -32,8 +32,8 @@ const char* status_meaning(int status) {
     case kStatusFileExists: return "file exists";
     case kStatusRecordInUse: return "record in use";
     case kStatusFileInUse: return "file in use";
-    case kStatusServerUnreachable: return "the database server cannot be reached";
-    case kStatusLoginRefused: return "the database server refused the login";
+    case kStatusServerUnreachable: return "database server not reachable";
+    case kStatusLoginRefused: return "database server refused login";
     default: return "unknown status";
   }
 }

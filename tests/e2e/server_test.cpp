@@ -1,0 +1,145 @@
+// The seven programs and ztutil with the firm's files on a database server
+// (ZTSERVER): the same reports as from SQLite files, and a server that
+// cannot be reached or refuses the login named in words.
+#include <dirent.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/recmgr/recmgr_testutil.h"
+#include "tests/support/program_run.h"
+
+namespace zt::test {
+namespace {
+
+const char kClock[] = "1996-10-15 10:00";
+
+struct Report {
+  const char* program;
+  const char* keys;  // the dialogue for the third quarter of 1995, every location
+};
+
+const Report kReports[] = {
+    {"pnsales", "<Enter>Q3<Enter>95<Enter><Enter>PN"},   {"pnmerch", "<Enter>Q3<Enter>95<Enter><Enter>PN"},
+    {"pnservice", "<Enter>Q3<Enter>95<Enter><Enter>PN"}, {"vestrasales", "Y<Enter>Q3<Enter>95<Enter>PN"},
+    {"cashadv", "Y<Enter>Q3<Enter>95<Enter><Enter>PN"},  {"srvincome", "Y<Enter>Q3<Enter>95<Enter><Enter>PN"},
+    {"arcollect", "<Enter><Enter>P"},
+};
+
+// A demo installation in a fresh directory, its data files where
+// `conninfo` says ("" for SQLite files beside the definition files).
+class Demo {
+ public:
+  explicit Demo(const std::string& conninfo) : dir_(make_temp_dir("zt-server")), conninfo_(conninfo) {
+    RunResult r = run("ztutil").arg("demo").arg(dir_).run();
+    ok_ = r.exit_status == 0;
+    EXPECT_TRUE(ok_) << r.describe();
+  }
+  ~Demo() { remove_tree(dir_); }
+  ProgramRun run(const std::string& program) const {
+    ProgramRun p(program, dir_);
+    p.clock(kClock);
+    if (conninfo_.empty()) p.unset("ZTSERVER");
+    else p.env("ZTSERVER", conninfo_);
+    return p;
+  }
+  const std::string& dir() const { return dir_; }
+  bool ok() const { return ok_; }
+
+ private:
+  std::string dir_, conninfo_;
+  bool ok_ = false;
+};
+
+std::set<std::string> names_in(const std::string& dir) {
+  std::set<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) names.insert(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+bool shows(const RunResult& r, const std::string& text) {
+  return r.screen_contains(text) || r.stdout_text.find(text) != std::string::npos ||
+         r.stderr_text.find(text) != std::string::npos;
+}
+
+// The printer files of the seven reports are byte for byte the same with
+// the demo firm's files on the server as with SQLite files.
+TEST(ServerFirm, SevenReportsPrintTheSameAsFromFiles) {
+  const std::string server = test_server_conninfo();
+  if (server.empty()) GTEST_SKIP() << "no test database server: set ZT_TEST_PGSERVER (make test starts one)";
+  Demo files(""), on_server(server);
+  ASSERT_TRUE(files.ok() && on_server.ok());
+  for (const Report& report : kReports) {
+    SCOPED_TRACE(report.program);
+    RunResult a = files.run(report.program).keys(report.keys).run();
+    RunResult b = on_server.run(report.program).keys(report.keys).run();
+    ASSERT_EQ(a.exit_status, 0) << a.describe();
+    ASSERT_EQ(b.exit_status, 0) << b.describe();
+    EXPECT_GT(a.printer.size(), 1000u);
+    // The pages name the firm's directory nowhere, so the two runs agree
+    // to the byte.
+    EXPECT_TRUE(a.printer == b.printer) << "first difference at byte "
+                                        << std::mismatch(a.printer.begin(), a.printer.end(), b.printer.begin(),
+                                                         b.printer.end()).first - a.printer.begin();
+  }
+  // Moving the firm: ztutil save from the files, ztutil load into the server.
+  const std::string seq = files.dir() + "/zt1.seq", moved = on_server.dir() + "/moved/zt1";
+  ASSERT_EQ(files.run("ztutil").arg("save").arg(files.dir() + "/zt1").arg(seq).run().exit_status, 0);
+  RunResult load = on_server.run("ztutil").arg("load").arg(moved).arg(seq).run();
+  ASSERT_EQ(load.exit_status, 0) << load.describe();
+  RunResult back = on_server.run("ztutil").arg("save").arg(moved).arg(seq + ".back").run();
+  ASSERT_EQ(back.exit_status, 0) << back.describe();
+  EXPECT_EQ(read_file(seq + ".back"), read_file(seq));
+}
+
+// A server that cannot be reached: every program ends at its start with
+// the open-failure message and the reason in words, exit status 1, and
+// writes nothing; the password of the connection string never shows.
+TEST(ServerFirm, UnreachableServerIsNamedAndNothingIsWritten) {
+  Demo demo("");
+  ASSERT_TRUE(demo.ok());
+  const std::string secret = "Hush-4711";
+  const std::string nowhere =
+      "host=" + demo.dir() + "/no-server user=zt dbname=zt password=" + secret + " connect_timeout=3";
+  const std::set<std::string> before = names_in(demo.dir());
+  for (const Report& report : kReports) {
+    SCOPED_TRACE(report.program);
+    RunResult r = demo.run(report.program).env("ZTSERVER", nowhere).keys("xx").run();
+    EXPECT_EQ(r.exit_status, 1) << r.describe();
+    EXPECT_TRUE(r.screen_contains("- 91 (database server not reachable)")) << r.describe();
+    EXPECT_EQ(r.printer, "");
+    EXPECT_FALSE(shows(r, secret)) << r.describe();
+    EXPECT_EQ(names_in(demo.dir()), before);
+  }
+  RunResult r = demo.run("ztutil").env("ZTSERVER", nowhere).arg("stat").arg(demo.dir() + "/zt1").run();
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_TRUE(shows(r, "status 91 (database server not reachable)")) << r.describe();
+  EXPECT_FALSE(shows(r, secret)) << r.describe();
+  // A connection string libpq cannot parse is refused without being quoted.
+  r = demo.run("pnsales").env("ZTSERVER", "host='unterminated password=" + secret).keys("xx").run();
+  EXPECT_EQ(r.exit_status, 1) << r.describe();
+  EXPECT_TRUE(r.screen_contains("- 91 (database server not reachable)")) << r.describe();
+  EXPECT_FALSE(shows(r, secret)) << r.describe();
+}
+
+// A server that answers but refuses the login (a role it does not know).
+TEST(ServerFirm, RefusedLoginIsNamed) {
+  const std::string server = test_server_conninfo();
+  if (server.empty()) GTEST_SKIP() << "no test database server: set ZT_TEST_PGSERVER (make test starts one)";
+  Demo demo(server);
+  ASSERT_TRUE(demo.ok());
+  RunResult r = demo.run("pnsales").env("ZTSERVER", server + " user=nobody_of_this_firm").keys("xx").run();
+  EXPECT_EQ(r.exit_status, 1) << r.describe();
+  EXPECT_TRUE(r.screen_contains("Error opening " + demo.dir() + "/zt1 - 94 (database server refused login)"))
+      << r.describe();
+  EXPECT_EQ(r.printer, "");
+}
+
+}  // namespace
+}  // namespace zt::test
