@@ -131,7 +131,12 @@ std::string payor_for(Random& r, const std::string& last) {
 
 std::string phone(Random& r) {
   char buf[16];
-  std::snprintf(buf, sizeof buf, "(%03d) %03d-%04d", r.range(201, 989), r.range(200, 999), r.range(0, 9999));
+  // Drawn last part first, in the order the demo firm has always used; the
+  // draws are separate statements so that every compiler gives the same firm.
+  const int line = r.range(0, 9999);
+  const int exchange = r.range(200, 999);
+  const int area = r.range(201, 989);
+  std::snprintf(buf, sizeof buf, "(%03d) %03d-%04d", area, exchange, line);
   return buf;
 }
 
@@ -191,7 +196,8 @@ DemoFirm make_demo_firm() {
       char acct[32];
       std::snprintf(acct, sizeof acct, "PN%02d-%04d", year % 100, ++serial);
       c.account = acct;
-      c.contract_date = date(year, r.range(1, 12), r.range(1, 28));
+      const int contract_day = r.range(1, 28);  // day first, as always
+      c.contract_date = date(year, r.range(1, 12), contract_day);
       c.case_date = c.contract_date;
       c.location = g.location;
       c.group = g.name;
@@ -236,7 +242,8 @@ DemoFirm make_demo_firm() {
       char acct[32];
       std::snprintf(acct, sizeof acct, "AN%02d-%04d", year % 100, ++serial);
       c.account = acct;
-      c.case_date = date(year, r.range(1, 12), r.range(1, 28));
+      const int case_day = r.range(1, 28);  // day first, as always
+      c.case_date = date(year, r.range(1, 12), case_day);
       c.location = g.location;
       c.group = g.name;
       c.director = kDirectors[r.next() % 6];
