@@ -16,7 +16,8 @@ constexpr const char* kUsage =
     "P prints, Esc or F1 shows help, F3 quits.\n"
     "\n"
     "Environment: as for the summary reports (ZTREST and the other data\n"
-    "directories, ZTUSER, ZTTERM, ZTLPT1 to ZTLPT3, ZTKEYS, ZTSCREEN, ZTCLOCK).\n";
+    "directories, ZTUSER, ZTTERM, ZTLPT1 to ZTLPT3, ZTCSV, ZTKEYS, ZTSCREEN,\n"
+    "ZTCLOCK).\n";
 
 }  // namespace
 

@@ -85,6 +85,12 @@ for example
 .IR "|lp -d office" .
 Unset: /dev/lp0, /dev/lp1, /dev/lp2.
 .TP
+.B ZTCSV
+a file that also receives the report's printed detail and total lines as
+CSV rows (UTF-8, RFC 4180, ISO dates, two-decimal amounts, a header row),
+replaced only when the report has ended: an aborted report leaves the
+previous file.
+.TP
 .BR ZTKEYS ", " ZTSCREEN ", " ZTCLOCK
 the test interface: keys from a file, the screens to a file, a fixed clock
 .RI ( "YYYY-MM-DD HH:MM" ).

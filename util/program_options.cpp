@@ -22,9 +22,9 @@ constexpr const char* kSummaryUsage =
     "\n"
     "Environment: ZTREST, ZTDATA, ZTSURV, ZTARPT, ZTXTRA, ZTINFO (data\n"
     "directories), ZTUSER (workstation number), ZTTERM (1: monochrome),\n"
-    "ZTLPT1, ZTLPT2, ZTLPT3 (printer ports), ZTKEYS, ZTSCREEN, ZTCLOCK (test\n"
-    "interface).  The report definition files and zt.prn are read from the\n"
-    "current directory.\n";
+    "ZTLPT1, ZTLPT2, ZTLPT3 (printer ports), ZTCSV (the report's rows as a CSV\n"
+    "file), ZTKEYS, ZTSCREEN, ZTCLOCK (test interface).  The report definition\n"
+    "files and zt.prn are read from the current directory.\n";
 
 }  // namespace
 
