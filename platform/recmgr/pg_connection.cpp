@@ -215,6 +215,10 @@ bool PgConnection::in_transaction() const {
   return t == PQTRANS_INTRANS || t == PQTRANS_INERROR;
 }
 
+bool PgConnection::transaction_failed() const {
+  return conn_ != nullptr && PQtransactionStatus(conn_) == PQTRANS_INERROR;
+}
+
 void PgConnection::rollback() {
   if (in_transaction() && getpid() == owner_) (void)exec_simple("ROLLBACK");
 }

@@ -85,6 +85,9 @@ class PgConnection {
   // True inside an open transaction (one that still has to be committed
   // or rolled back).
   bool in_transaction() const;
+  // True when a statement failed inside the open transaction, which can
+  // then only be rolled back.
+  bool transaction_failed() const;
   // Rolls back the open transaction, if any.
   void rollback();
 

@@ -18,7 +18,8 @@
 // however the client ends.  Each write is one committed transaction before
 // the call returns (a killed client loses only an unfinished one); a
 // writer waits up to 3 s for a record another writer holds, then answers
-// 84.  Accelerated opens share one transaction among consecutive inserts.
+// 84.  An accelerated open (a file a run makes for itself) keeps its inserts
+// and deletes in one transaction, which its own reads see and do not end.
 //
 // Table names are built from numbers only; paths and records are always
 // statement parameters.
@@ -223,7 +224,9 @@ class PgFile : public StoredFile {
   [[nodiscard]] int hand_out(FoundEntry* found);
   void end_scan() { scan_active_ = false; }
   [[nodiscard]] int flush_batch();
-  [[nodiscard]] int lock_record(uint32_t position, const KeysOfRecord& keys_of, OrderedKeys* keys);
+  [[nodiscard]] int open_batch();
+  [[nodiscard]] int batch_written(int st);
+  [[nodiscard]] int lock_record(uint32_t position, const KeysOfRecord& keys_of, OrderedKeys* keys, bool in_batch);
   [[nodiscard]] int finish_write(int st);
   bool is_unique(size_t key) const { return !spec_.keys[key].duplicates; }
   std::string seek_sql(int key, SeekMode mode) const;
@@ -322,7 +325,6 @@ int PgFile::hand_out(FoundEntry* found) {
 
 int PgFile::seek(int key, SeekMode mode, std::string_view ordered_key, uint32_t position, FoundEntry* found) {
   if (key < kPhysicalOrder || key >= static_cast<int>(spec_.keys.size())) return kStatusInvalidKeyNumber;
-  if (int st = flush_batch(); st != kStatusOk) return st;
   bool fwd = is_forward(mode);
   bool goes_on = scan_active_ && (mode == SeekMode::kAfterEntry || mode == SeekMode::kBeforeEntry) &&
                  scan_key_ == key && scan_forward_ == fwd && scan_last_pos_ == position &&
@@ -351,7 +353,6 @@ int PgFile::seek(int key, SeekMode mode, std::string_view ordered_key, uint32_t 
 
 int PgFile::read(uint32_t position, FoundEntry* found) {
   end_scan();
-  if (int st = flush_batch(); st != kStatusOk) return st;
   int st = conn_->exec("read", "SELECT data FROM " + rec_table(id_) + " WHERE pos = $1", {PgParam::of_int8(position)},
                        &read_result_);
   if (st != kStatusOk) return st;
@@ -373,13 +374,7 @@ int PgFile::flush_batch() {
 
 int PgFile::insert(std::string_view record, const OrderedKeys& keys, uint32_t* position) {
   end_scan();
-  if (batch_inserts_ && !in_batch_) {
-    int st = conn_->exec_simple("BEGIN");
-    if (st != kStatusOk) return st;
-    in_batch_ = true;
-    batch_count_ = 0;
-    batch_started_ = now_ms();
-  }
+  if (int st = open_batch(); st != kStatusOk) return st;
   // One statement writes the record and its key rows, or nothing: it finds
   // a unique key already taken first, so that a refused insert leaves an
   // open batch whole.
@@ -405,10 +400,9 @@ int PgFile::insert(std::string_view record, const OrderedKeys& keys, uint32_t* p
   int64_t pos = st == kStatusOk ? r.int8(0, 0) : 0;
   if (st == kStatusOk && (pos <= 0 || pos > 0xFFFFFFFFLL)) st = kStatusIoError;  // positions are 32 bits
   if (in_batch_) {
-    if (st == kStatusOk && (++batch_count_ >= kBatchMaxInserts || now_ms() - batch_started_ >= kBatchMaxMs))
-      st = flush_batch();
+    st = batch_written(st);
     if (st != kStatusOk) {
-      in_batch_ = false;
+      in_batch_ = false;  // a failed insert takes the batch with it
       conn_->rollback();
       return st;
     }
@@ -418,12 +412,37 @@ int PgFile::insert(std::string_view record, const OrderedKeys& keys, uint32_t* p
   return kStatusOk;
 }
 
-// Opens the write's transaction and locks the record at `position` (a
-// writer that holds it is waited for), computing its ordered keys as stored.
-int PgFile::lock_record(uint32_t position, const KeysOfRecord& keys_of, OrderedKeys* keys) {
-  end_scan();
-  if (int st = flush_batch(); st != kStatusOk) return st;
+// Opens the batch of an accelerated file, unless one is open.
+int PgFile::open_batch() {
+  if (!batch_inserts_ || in_batch_) return kStatusOk;
   int st = conn_->exec_simple("BEGIN");
+  if (st != kStatusOk) return st;
+  in_batch_ = true;
+  batch_count_ = 0;
+  batch_started_ = now_ms();
+  return kStatusOk;
+}
+
+// After a write `st` inside the batch: commits the batch once it reached
+// its bounds; a statement that failed leaves only its rollback.
+int PgFile::batch_written(int st) {
+  if (st == kStatusOk && (++batch_count_ >= kBatchMaxInserts || now_ms() - batch_started_ >= kBatchMaxMs))
+    return flush_batch();
+  if (st != kStatusOk && conn_->transaction_failed()) {
+    in_batch_ = false;
+    conn_->rollback();
+  }
+  return st;
+}
+
+// Opens the write's transaction (or, inside an accelerated file's batch,
+// goes on in it) and locks the record at `position` (a writer that holds
+// it is waited for), computing its ordered keys as stored.
+int PgFile::lock_record(uint32_t position, const KeysOfRecord& keys_of, OrderedKeys* keys, bool in_batch) {
+  end_scan();
+  int st = in_batch ? open_batch() : flush_batch();
+  if (st != kStatusOk) return st;
+  if (!in_batch) st = conn_->exec_simple("BEGIN");
   if (st != kStatusOk) return st;
   PgResult r;
   st = conn_->exec("lock", "SELECT data FROM " + rec_table(id_) + " WHERE pos = $1 FOR UPDATE",
@@ -446,7 +465,7 @@ int PgFile::finish_write(int st) {
 int PgFile::update(uint32_t position, const KeysOfRecord& old_keys_of, std::string_view record,
                    const OrderedKeys& keys) {
   OrderedKeys old_keys;
-  int st = lock_record(position, old_keys_of, &old_keys);
+  int st = lock_record(position, old_keys_of, &old_keys, false);
   if (st != kStatusOk) return finish_write(st);
   // Per key, the old and the new ordered key are given only when they
   // differ; both are NULL for a key the update leaves alone.
@@ -473,8 +492,8 @@ int PgFile::update(uint32_t position, const KeysOfRecord& old_keys_of, std::stri
 
 int PgFile::remove(uint32_t position, const KeysOfRecord& old_keys_of) {
   OrderedKeys old_keys;
-  int st = lock_record(position, old_keys_of, &old_keys);
-  if (st != kStatusOk) return finish_write(st);
+  int st = lock_record(position, old_keys_of, &old_keys, batch_inserts_);
+  if (st != kStatusOk) return batch_inserts_ ? batch_written(st) : finish_write(st);
   std::string sql = "WITH d AS (DELETE FROM " + rec_table(id_) + " WHERE pos = $1)";
   std::vector<PgParam> params{PgParam::of_int8(position)};
   for (size_t k = 0; k < spec_.keys.size(); ++k) {
@@ -485,12 +504,11 @@ int PgFile::remove(uint32_t position, const KeysOfRecord& old_keys_of) {
   }
   sql += " SELECT 1";
   st = conn_->exec("delete", sql, params);
-  return finish_write(st);
+  return batch_inserts_ ? batch_written(st) : finish_write(st);
 }
 
 int PgFile::count(uint32_t* records) {
   end_scan();
-  if (int st = flush_batch(); st != kStatusOk) return st;
   PgResult r;
   int st = conn_->exec("count", "SELECT count(*) FROM " + rec_table(id_), {}, &r);
   if (st != kStatusOk) return st;
