@@ -143,8 +143,6 @@ void drop_report_csv() {
   if (run_in_progress()) current_run().csv.reset();
 }
 
-bool report_csv_active() { return run_csv() != nullptr; }
-
 void csv_begin_case_row(CsvKind kind, const CsvCase& line) {
   ReportCsv* csv = run_csv();
   if (!csv) return;

@@ -96,8 +96,6 @@ void start_report_csv();
 void finish_report_csv();
 // The run ends without a finished report: the previous file stays.
 void drop_report_csv();
-// True while an export is running.
-bool report_csv_active();
 
 // Identity of a detail line; the texts are code page 437 as the records
 // hold them.
