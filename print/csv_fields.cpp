@@ -44,4 +44,14 @@ std::string csv_quote(std::string_view field) {
   return out;
 }
 
+std::string csv_record(const std::vector<std::string>& fields) {
+  std::string out;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i) out += ',';
+    out += csv_quote(fields[i]);
+  }
+  out += "\r\n";
+  return out;
+}
+
 }  // namespace zt

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "util/dates.h"  // PackedDate
 
@@ -25,5 +26,8 @@ std::string csv_amount(double value);
 // The field as it stands in the file: quoted (with inner quotes doubled)
 // when it holds a comma, a quote, CR or LF; otherwise unchanged.
 std::string csv_quote(std::string_view field);
+
+// One record: the fields quoted, separated by commas, ended by CR LF.
+std::string csv_record(const std::vector<std::string>& fields);
 
 }  // namespace zt

@@ -85,11 +85,7 @@ CsvFile::~CsvFile() {
 
 void CsvFile::write_row(const std::vector<std::string>& fields) {
   assert(!committed_);
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (i) buffer_ += ',';
-    buffer_ += csv_quote(fields[i]);
-  }
-  buffer_ += "\r\n";
+  buffer_ += csv_record(fields);
   if (buffer_.size() >= kBlock) flush_buffer();
 }
 
