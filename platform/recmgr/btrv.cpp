@@ -449,6 +449,10 @@ int BTRV(int op, void* pos_blk, void* data_buf, uint16_t* data_len, void* key_bu
     case kOpGetDirect: return op_get_direct(*h, data_buf, data_len, key_buf, key_num);
     case kOpStepFirst:
     case kOpStepNext: return op_step(*h, op, data_buf, data_len);
+    // A transaction covers the one file of the position block.
+    case kOpBeginTransaction: return h->read_only ? kStatusAccessDenied : h->file->begin_transaction();
+    case kOpEndTransaction: return h->file->end_transaction();
+    case kOpAbortTransaction: return h->file->abort_transaction();
     default: return kStatusInvalidOperation;
   }
 }

@@ -38,6 +38,9 @@ enum BtrvOp : int {
   kOpCreate = 14,
   kOpStat = 15,
   kOpGetPosition = 22,
+  kOpBeginTransaction = 19,
+  kOpEndTransaction = 20,
+  kOpAbortTransaction = 21,
   kOpGetDirect = 23,
   kOpStepNext = 24,
   kOpReset = 28,
@@ -76,6 +79,8 @@ enum BtrvStatus : int {
   kStatusInvalidKeyLength = 29,
   kStatusNotRecordManagerFile = 30,
   kStatusInvalidRecordAddress = 43,  // Get Direct on a position that holds no record
+  kStatusTransactionActive = 37,  // Begin Transaction while one is open
+  kStatusNoTransaction = 39,      // End or Abort Transaction without one
   kStatusAccessDenied = 46,
   kStatusFileExists = 59,
   kStatusRecordInUse = 84,

@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -709,6 +710,121 @@ TEST_P(RecmgrProcesses, KilledWriterLosesNothingAcknowledged) {
   }
   EXPECT_EQ(f.insert(numbered_rec(1000000)), 0);
   ASSERT_EQ(f.close(), 0);
+}
+
+// Begin, End and Abort Transaction on one file: nothing of it is seen by
+// another opener until it ends, an abort, a close or a killed process
+// leaves the file as it was, and a write refused inside it leaves nothing
+// of itself while the rest goes on.
+class RecmgrTransactions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("ZTSERVER") != nullptr) GTEST_SKIP() << "the server engine has no transactions yet";
+    path_ = make_scratch_dir() + "/cases";
+    ASSERT_EQ(create_file(path_, cases_spec()), 0);
+    ASSERT_EQ(f_.open(path_), 0);
+    ASSERT_EQ(f_.insert(numbered_rec(0)), 0);
+  }
+  void TearDown() override { (void)f_.close(); }
+  // Records another opener of the file sees.
+  size_t seen_by_another() {
+    Open other;
+    if (other.open(path_, kModeReadOnly) != 0) return 0;
+    size_t n = other.get(kOpGetFirst, 0) == 0 ? 1 : 0;
+    if (n) n += other.walk(kOpGetNext, 0).size();
+    (void)other.close();
+    return n;
+  }
+  int control(int op) { return f_.call(op, 0); }
+  std::string path_;
+  Open f_;
+};
+
+TEST_F(RecmgrTransactions, EndMakesAllAtOnceAbortNone) {
+  for (int end_op : {kOpAbortTransaction, kOpEndTransaction}) {
+    SCOPED_TRACE(end_op);
+    ASSERT_EQ(control(kOpBeginTransaction), 0);
+    EXPECT_EQ(control(kOpBeginTransaction), kStatusTransactionActive);
+    const int base = end_op * 100;
+    for (int i = 1; i <= 50; ++i) ASSERT_EQ(f_.insert(numbered_rec(base + i)), 0);
+    // Within the transaction its writes are there; outside not yet.
+    ASSERT_EQ(f_.get(kOpGetEqual, 0, numbered_rec(base + 7).substr(0, 10)), 0);
+    ASSERT_EQ(f_.call(kOpDelete, 0), 0);
+    EXPECT_EQ(seen_by_another(), 1u);
+    ASSERT_EQ(control(end_op), 0);
+    EXPECT_EQ(control(end_op), kStatusNoTransaction);
+  }
+  EXPECT_EQ(seen_by_another(), 1u + 49u);
+  EXPECT_EQ(f_.get(kOpGetEqual, 0, numbered_rec(kOpAbortTransaction * 100 + 1).substr(0, 10)), kStatusKeyNotFound);  // aborted
+}
+
+TEST_F(RecmgrTransactions, RefusedWritesInsideLeaveNothingOfThemselves) {
+  ASSERT_EQ(control(kOpBeginTransaction), 0);
+  ASSERT_EQ(f_.insert(numbered_rec(1)), 0);
+  // A duplicate on the unique key 0: refused, and none of its other keys
+  // stays behind.
+  std::string dup = numbered_rec(1);
+  dup[28] = 9;  // another amount (key 4)
+  EXPECT_EQ(f_.insert(dup), kStatusDuplicateKey);
+  // An update onto a name another record holds: refused, the record stays.
+  ASSERT_EQ(f_.get(kOpGetEqual, 0, numbered_rec(0).substr(0, 10)), 0);
+  std::string changed = numbered_rec(1);
+  changed[28] = 77;
+  f_.data = changed;
+  EXPECT_EQ(f_.call(kOpUpdate, 0), kStatusDuplicateKey);
+  ASSERT_EQ(f_.insert(numbered_rec(2)), 0);
+  ASSERT_EQ(control(kOpEndTransaction), 0);
+  EXPECT_EQ(seen_by_another(), 3u);
+  // Key 4 (amounts, descending) holds each record once: 2, 1, 0.
+  ASSERT_EQ(f_.get(kOpGetFirst, 4), 0);
+  std::vector<std::string> names{name_of(f_.data)};
+  for (const std::string& n : f_.walk(kOpGetNext, 4)) names.push_back(n);
+  EXPECT_EQ(names, (std::vector<std::string>{"R0000002", "R0000001", "R0000000"}));
+  ASSERT_EQ(f_.get(kOpGetEqual, 0, numbered_rec(0).substr(0, 10)), 0);
+  EXPECT_EQ(f_.data, numbered_rec(0));
+}
+
+TEST_F(RecmgrTransactions, CloseAndKillLeaveTheFileAsItWas) {
+  ASSERT_EQ(control(kOpBeginTransaction), 0);
+  ASSERT_EQ(f_.insert(numbered_rec(1)), 0);
+  ASSERT_EQ(f_.close(), 0);  // never commits
+  EXPECT_EQ(seen_by_another(), 1u);
+  ASSERT_EQ(f_.open(path_), 0);
+  EXPECT_EQ(control(kOpEndTransaction), kStatusNoTransaction);
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t loader = spawn_child([&] {
+    close(fds[0]);
+    Open f;
+    if (f.open(path_) != 0 || f.call(kOpBeginTransaction, 0) != 0) return 1;
+    for (int i = 1;; ++i) {
+      if (f.insert(numbered_rec(i)) != 0) return 2;
+      if (i == 300 && write(fds[1], &i, sizeof i) != sizeof i) return 3;
+    }
+  });
+  close(fds[1]);
+  int i = 0;
+  ASSERT_EQ(read(fds[0], &i, sizeof i), static_cast<ssize_t>(sizeof i));
+  kill(loader, SIGKILL);
+  close(fds[0]);
+  int status;
+  waitpid(loader, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(seen_by_another(), 1u);
+  // The file takes writes at once again.
+  ASSERT_EQ(control(kOpBeginTransaction), 0);
+  ASSERT_EQ(f_.insert(numbered_rec(1)), 0);
+  ASSERT_EQ(control(kOpEndTransaction), 0);
+  EXPECT_EQ(seen_by_another(), 2u);
+}
+
+TEST_F(RecmgrTransactions, ReadOnlyOpenerCannotBeginOne) {
+  Open reader;
+  ASSERT_EQ(reader.open(path_, kModeReadOnly), 0);
+  EXPECT_EQ(reader.call(kOpBeginTransaction, 0), kStatusAccessDenied);
+  EXPECT_EQ(reader.call(kOpAbortTransaction, 0), kStatusNoTransaction);
+  ASSERT_EQ(reader.close(), 0);
 }
 
 }  // namespace

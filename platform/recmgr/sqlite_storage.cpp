@@ -140,14 +140,16 @@ class SqliteFile : public StoredFile {
   }
   ~SqliteFile() override {
     // Close reports a failed commit through finish(); a file dropped
-    // without Close (the process ending) can only try.
+    // without Close (the process ending) can only try.  The caller's
+    // transaction is never committed here.
+    if (in_txn_) rollback();
     (void)flush_batch();
     end_read();
     watch_.unmap();
     for (auto* v : {&seek_, &insert_key_, &delete_key_, &find_key_})
       for (sqlite3_stmt* s : *v) sqlite3_finalize(s);
     for (sqlite3_stmt* s : {begin_, commit_, rollback_, begin_read_, end_read_, insert_rec_, update_rec_,
-                            delete_rec_, read_, count_})
+                            delete_rec_, read_, count_, savepoint_, release_, rollback_to_})
       sqlite3_finalize(s);
     sqlite3_close_v2(db_);
     lock_.release();  // only after the connection is gone
@@ -165,11 +167,15 @@ class SqliteFile : public StoredFile {
   [[nodiscard]] int remove(uint32_t position, const KeysOfRecord& old_keys_of) override;
   [[nodiscard]] int count(uint32_t* records) override;
   [[nodiscard]] int finish() override {
+    if (in_txn_ || txn_lost_) (void)abort_transaction();
     int st = flush_batch();
     end_read();
     return st;
   }
   bool read_only() const override { return sqlite3_db_readonly(db_, "main") == 1; }
+  [[nodiscard]] int begin_transaction() override;
+  [[nodiscard]] int end_transaction() override;
+  [[nodiscard]] int abort_transaction() override;
 
  private:
   [[nodiscard]] int prepare(sqlite3_stmt** slot, const std::string& sql);
@@ -184,6 +190,10 @@ class SqliteFile : public StoredFile {
   [[nodiscard]] int begin_batched();
   [[nodiscard]] int end_batched(int st);
   [[nodiscard]] int flush_batch();
+  [[nodiscard]] int run(sqlite3_stmt** slot, const char* sql);
+  [[nodiscard]] int begin_write();
+  [[nodiscard]] int end_write(int st);
+  void lose_transaction_on(int rc);
   [[nodiscard]] int check_unique(const OrderedKeys& keys);
   [[nodiscard]] int stored_keys(uint32_t position, const KeysOfRecord& keys_of, OrderedKeys* keys);
   [[nodiscard]] int write_keys(uint32_t position, const OrderedKeys& old_keys, const OrderedKeys& keys);
@@ -202,6 +212,11 @@ class SqliteFile : public StoredFile {
   bool had_read_ = false;
   long long read_started_ = 0;
   CommitWatch watch_;
+  // The caller's transaction: open, or lost to a failure (its writes rolled
+  // back) until the caller ends or abandons it.
+  bool in_txn_ = false;
+  bool txn_lost_ = false;
+  sqlite3_stmt *savepoint_ = nullptr, *release_ = nullptr, *rollback_to_ = nullptr;
   bool batch_inserts_;
   bool in_batch_ = false;
   int batch_count_ = 0;
@@ -499,6 +514,42 @@ int SqliteFile::flush_batch() {
 }
 
 int SqliteFile::insert(std::string_view record, const OrderedKeys& keys, uint32_t* position) {
+  if (txn_lost_) return kStatusIoError;
+  if (in_txn_) {
+    int st;
+    // Inside the caller's transaction: no savepoint on the way of a load
+    // of many records; a failed insert takes back what it wrote itself.
+    end_scan();
+    bool record_written = false;
+    st = prepare(&insert_rec_, "INSERT INTO records (data) VALUES (?1)");
+    if (st == kStatusOk) {
+      sqlite3_bind_blob(insert_rec_, 1, record.data(), static_cast<int>(record.size()), SQLITE_STATIC);
+      int rc = sqlite3_step(insert_rec_);
+      sqlite3_reset(insert_rec_);
+      st = rc == SQLITE_DONE ? kStatusOk : status_of(rc);
+      record_written = st == kStatusOk;
+    }
+    sqlite3_int64 id = record_written ? sqlite3_last_insert_rowid(db_) : 0;
+    if (st == kStatusOk && (id <= 0 || id > 0xFFFFFFFFLL)) st = kStatusIoError;  // positions are 32 bits
+    if (st == kStatusOk) st = write_keys(static_cast<uint32_t>(id), {}, keys);
+    if (st == kStatusOk) {
+      *position = static_cast<uint32_t>(id);
+      return kStatusOk;
+    }
+    if (!sqlite3_get_autocommit(db_) && record_written) {
+      // Rows of keys not written yet delete nothing.
+      int undo = write_keys(static_cast<uint32_t>(id), keys, {});
+      if (undo == kStatusOk) undo = prepare(&delete_rec_, "DELETE FROM records WHERE id = ?1");
+      if (undo == kStatusOk) {
+        sqlite3_bind_int64(delete_rec_, 1, id);
+        undo = status_of(sqlite3_step(delete_rec_));
+        sqlite3_reset(delete_rec_);
+      }
+      if (undo != kStatusOk) lose_transaction_on(SQLITE_ERROR);
+    }
+    lose_transaction_on(SQLITE_OK);
+    return st;
+  }
   int st = begin_batched();
   if (st != kStatusOk) return st;
   if (batch_inserts_) {
@@ -535,8 +586,9 @@ int SqliteFile::stored_keys(uint32_t position, const KeysOfRecord& keys_of, Orde
 int SqliteFile::update(uint32_t position, const KeysOfRecord& old_keys_of, std::string_view record,
                        const OrderedKeys& keys) {
   // An Update is a transaction of its own (begin commits a batch first): a
-  // refused one, a duplicate, must not undo the batch.
-  int st = begin();
+  // refused one, a duplicate, must not undo the batch.  Inside the caller's
+  // transaction it is a savepoint.
+  int st = begin_write();
   if (st != kStatusOk) return st;
   OrderedKeys old_keys;
   st = stored_keys(position, old_keys_of, &old_keys);
@@ -550,17 +602,17 @@ int SqliteFile::update(uint32_t position, const KeysOfRecord& old_keys_of, std::
     if (st == kStatusOk && sqlite3_changes(db_) == 0) st = kStatusInvalidRecordAddress;
   }
   if (st == kStatusOk) st = write_keys(position, old_keys, keys);
-  if (st == kStatusOk) st = commit();
-  if (st != kStatusOk) rollback();
-  return st;
+  return end_write(st);
 }
 
 int SqliteFile::remove(uint32_t position, const KeysOfRecord& old_keys_of) {
-  int st = begin_batched();
+  const bool in_caller_txn = in_txn_ || txn_lost_;
+  int st = in_caller_txn ? begin_write() : begin_batched();
   if (st != kStatusOk) return st;
   OrderedKeys old_keys;
   st = stored_keys(position, old_keys_of, &old_keys);
   if (st != kStatusOk) {
+    if (in_caller_txn) return end_write(st);
     // Nothing is written yet: a batch stays whole.
     if (!batch_inserts_) rollback();
     return st;
@@ -575,7 +627,83 @@ int SqliteFile::remove(uint32_t position, const KeysOfRecord& old_keys_of) {
     if (st == kStatusOk && sqlite3_changes(db_) == 0) st = kStatusInvalidRecordAddress;
   }
   if (st == kStatusOk) st = write_keys(position, old_keys, {});
-  return end_batched(st);
+  return in_caller_txn ? end_write(st) : end_batched(st);
+}
+
+// Runs one statement of the transaction's control ("SAVEPOINT w", ...).
+int SqliteFile::run(sqlite3_stmt** slot, const char* sql) {
+  int st = prepare(slot, sql);
+  if (st != kStatusOk) return st;
+  st = status_of(sqlite3_step(*slot));
+  sqlite3_reset(*slot);
+  return st;
+}
+
+// An Update or a Delete: its own transaction, or inside the caller's a
+// savepoint, so that one that fails leaves nothing of itself.
+int SqliteFile::begin_write() {
+  if (txn_lost_) return kStatusIoError;
+  if (!in_txn_) return begin();
+  end_scan();
+  if (read_) sqlite3_reset(read_);
+  return run(&savepoint_, "SAVEPOINT zt_write");
+}
+
+int SqliteFile::end_write(int st) {
+  if (!in_txn_) {
+    if (st == kStatusOk) st = commit();
+    if (st != kStatusOk) rollback();
+    return st;
+  }
+  if (st != kStatusOk && !sqlite3_get_autocommit(db_)) {
+    if (run(&rollback_to_, "ROLLBACK TO zt_write") != kStatusOk) lose_transaction_on(SQLITE_ERROR);
+  }
+  if (in_txn_ && run(&release_, "RELEASE zt_write") != kStatusOk) lose_transaction_on(SQLITE_ERROR);
+  lose_transaction_on(SQLITE_OK);
+  return st;
+}
+
+// A failure SQLite answered by rolling the whole transaction back (a full
+// disk, an I/O error), or one that could not be taken back (`rc` not OK):
+// the transaction is lost, and the caller learns so at its end.
+void SqliteFile::lose_transaction_on(int rc) {
+  if (!in_txn_) return;
+  if (rc == SQLITE_OK && !sqlite3_get_autocommit(db_)) return;
+  rollback();
+  in_txn_ = false;
+  txn_lost_ = true;
+}
+
+int SqliteFile::begin_transaction() {
+  if (in_txn_ || txn_lost_) return kStatusTransactionActive;
+  int st = begin();
+  if (st == kStatusOk) in_txn_ = true;
+  return st;
+}
+
+int SqliteFile::end_transaction() {
+  if (txn_lost_) {
+    txn_lost_ = false;
+    return kStatusIoError;
+  }
+  if (!in_txn_) return kStatusNoTransaction;
+  end_scan();
+  if (read_) sqlite3_reset(read_);
+  in_txn_ = false;
+  return commit();  // rolls back when it fails
+}
+
+int SqliteFile::abort_transaction() {
+  if (txn_lost_) {
+    txn_lost_ = false;
+    return kStatusOk;
+  }
+  if (!in_txn_) return kStatusNoTransaction;
+  end_scan();
+  if (read_) sqlite3_reset(read_);
+  in_txn_ = false;
+  rollback();
+  return kStatusOk;
 }
 
 int SqliteFile::count(uint32_t* records) {

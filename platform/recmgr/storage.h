@@ -79,12 +79,26 @@ class StoredFile {
   [[nodiscard]] virtual int remove(uint32_t position, const KeysOfRecord& old_keys_of) = 0;
   [[nodiscard]] virtual int count(uint32_t* records) = 0;
   // Commits what is still pending (a batch of inserts) before the file is
-  // let go; answers the status of that commit.
+  // let go; answers the status of that commit.  A transaction still open
+  // is abandoned: its writes are never made.
   [[nodiscard]] virtual int finish() = 0;
   // True when the file was opened for reading only (its owner let this
   // process read it but not write it); the record manager then answers
   // every write with 46.
   virtual bool read_only() const { return false; }
+
+  // The caller's transaction on this file: every write from
+  // begin_transaction on becomes visible to other openers at once at
+  // end_transaction, or never (abort_transaction, closing the file, the
+  // process ending in any way).  Meanwhile other writers wait, readers see
+  // the file as it was.  A write that fails inside it leaves nothing of
+  // itself and the transaction open.  37 from begin_transaction when one is
+  // open; 39 from end and abort without one; 2 from end_transaction when
+  // the transaction was lost to a failure (nothing of it is made).  An
+  // engine without transactions answers 1.
+  [[nodiscard]] virtual int begin_transaction() { return 1; }
+  [[nodiscard]] virtual int end_transaction() { return 1; }
+  [[nodiscard]] virtual int abort_transaction() { return 1; }
 };
 
 class StorageEngine {
