@@ -2,11 +2,11 @@
 //
 // All records or none: the sequential file is read record by record (never
 // whole, so that memory stays the same whatever its size), each record is
-// checked and inserted, and only when the last one is in does the load
-// become visible.  Into an existing file the records go in one transaction,
-// which a failure or a killed process leaves unmade; a missing file is
-// built under a temporary name in a private directory beside it and
-// renamed into place at the end, so that a failed load leaves no file.
+// checked and inserted, all in one transaction, which a failure or a killed
+// process leaves unmade; readers see the file before or after it, never in
+// between.  A missing file is built under a temporary name in a private
+// directory beside it and renamed into place at the end, so that a failed
+// load leaves no file.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,6 +113,42 @@ void take_back(DataFile& file, const std::vector<uint32_t>& inserted) {
   }
 }
 
+// A control operation of the file's transaction.
+int transaction(DataFile& file, int op) {
+  char none[1] = {0};
+  uint16_t len = 0;
+  return file.call(op, none, &len, 0);
+}
+
+// The records of the sequential file into the open file, all or none: in
+// one transaction, or, on an engine that has none, taking back what went
+// in when a record is refused.  The count, or -1 after the fault was
+// printed (the file then holds none of them).
+long load_all_or_none(DataFile& file, const FileSpec& spec, int input, const std::string& path,
+                      const std::string& seq_path) {
+  int st = transaction(file, kOpBeginTransaction);
+  if (st == kStatusInvalidOperation) {
+    std::vector<uint32_t> inserted;
+    long count = insert_all(file, spec, input, path, seq_path, &inserted);
+    if (count < 0) take_back(file, inserted);
+    return count;
+  }
+  if (st != kStatusOk) {
+    fail("cannot load " + path + ": " + status_words(st) + kNothingLoaded);
+    return -1;
+  }
+  long count = insert_all(file, spec, input, path, seq_path, nullptr);
+  if (count < 0) {
+    (void)transaction(file, kOpAbortTransaction);
+    return -1;
+  }
+  if (st = transaction(file, kOpEndTransaction); st != kStatusOk) {
+    fail("cannot load " + path + ": " + status_words(st) + kNothingLoaded);
+    return -1;
+  }
+  return count;
+}
+
 int load_existing(const std::string& path, int input, const std::string& seq_path) {
   struct stat st;
   if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
@@ -123,12 +159,8 @@ int load_existing(const std::string& path, int input, const std::string& seq_pat
     return fail("cannot load " + path + ": " + status_words(status) + kNothingLoaded);
   DataFile file(path, kModeNormal);
   if (file.status() != kStatusOk) return fail("cannot load " + path + ": " + status_words(file.status()) + kNothingLoaded);
-  std::vector<uint32_t> inserted;
-  long count = insert_all(file, spec, input, path, seq_path, &inserted);
-  if (count < 0) {
-    take_back(file, inserted);
-    return 1;
-  }
+  long count = load_all_or_none(file, spec, input, path, seq_path);
+  if (count < 0) return 1;
   if (int status = file.close(); status != 0)
     return fail("cannot load " + path + ": " + status_words(status) + kNothingLoaded);
   std::printf("loaded %ld records into %s\n", count, path.c_str());
@@ -176,10 +208,10 @@ int load_new(const std::string& path, int input, const std::string& seq_path) {
   }
   long count;
   {
-    // Nobody else knows the file yet: its inserts may share transactions.
-    DataFile file(db, kModeAccelerated);
+    // Nobody else knows the file yet.
+    DataFile file(db, kModeExclusive);
     status = file.status();
-    count = status == 0 ? insert_all(file, def->spec, input, path, seq_path, nullptr) : -1;
+    count = status == 0 ? load_all_or_none(file, def->spec, input, path, seq_path) : -1;
     if (status == 0 && count >= 0) status = file.close();
   }
   struct stat st;

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <set>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -24,6 +26,7 @@
 #include "data/layout.h"
 #include "data/package_files.h"
 #include "data/record_images.h"
+#include "platform/recmgr/data_file.h"
 #include "tests/support/firm_builder.h"
 #include "tests/support/program_run.h"
 
@@ -168,8 +171,9 @@ TEST_F(ZtutilLoadSave, InputMustBeARegularFileOrAPipe) {
   EXPECT_EQ(firm.record_count("ar"), 100500);
 }
 
-// A load into a missing file killed at any point leaves no file (only,
-// after a kill, its private building directory); the next load succeeds.
+// A load into a missing file killed at any point leaves no file or the
+// whole file, never part of it (only, after a kill, perhaps its private
+// building directory); the next load succeeds.
 TEST_F(ZtutilLoadSave, KilledLoadIntoAMissingFileLeavesNoFile) {
   ASSERT_TRUE(test::write_file(path("in.seq"), ar_seq(0, 20000)));
   std::mt19937 random(7);
@@ -180,20 +184,70 @@ TEST_F(ZtutilLoadSave, KilledLoadIntoAMissingFileLeavesNoFile) {
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 150000));
     kill(pid, SIGKILL);
     int status = wait_status(pid);
+    if (status == -1) ++kills;
+    else ASSERT_EQ(status, 0) << test::read_file(path("out"));
+    // No file, or (killed once it was in place, or finished) the whole of it.
     struct stat st;
-    if (status == -1) {
-      ++kills;
-      EXPECT_NE(::stat(path("ar").c_str(), &st), 0) << "a killed load left " << path("ar");
-    } else {
-      ASSERT_EQ(status, 0) << test::read_file(path("out"));
-      EXPECT_EQ(firm.record_count("ar"), 20000);
-      std::filesystem::remove(path("ar"));
-    }
+    if (::stat(path("ar").c_str(), &st) != 0) continue;
+    ASSERT_EQ(firm.record_count("ar"), 20000) << "a load left part of " << path("ar");
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path("ar") + suffix);
   }
   EXPECT_GT(kills, 0);
   RunResult r = ztutil({"load", path("ar"), path("in.seq")});
   ASSERT_EQ(r.exit_status, 0) << r.describe();
   EXPECT_EQ(firm.record_count("ar"), 20000);
+}
+
+// Loads into an existing file are killed at random points while a reader
+// counts its records beside them: the reader sees the file before a load
+// or after it, never in between; a killed load leaves the file exactly as
+// it was, and the next load succeeds.
+TEST_F(ZtutilLoadSave, LoadIntoAnExistingFileIsAllOrNoneWhateverHappens) {
+  if (data_on_server()) GTEST_SKIP() << "the server engine has no transactions yet";
+  ASSERT_TRUE(test::write_file(path("first.seq"), ar_seq(0, 100)));
+  ASSERT_EQ(ztutil({"load", path("ar"), path("first.seq")}).exit_status, 0);
+  ASSERT_EQ(ztutil({"save", path("ar"), path("before.seq")}).exit_status, 0);
+  constexpr long kMore = 20000;
+  ASSERT_TRUE(test::write_file(path("in.seq"), ar_seq(100, kMore)));
+
+  std::atomic<bool> stop{false};
+  std::set<long> seen;
+  std::thread reader([&] {
+    while (!stop) seen.insert(firm.record_count("ar"));
+  });
+  // Stopped and joined however the test ends.
+  struct Join {
+    std::atomic<bool>& stop;
+    std::thread& thread;
+    ~Join() {
+      stop = true;
+      if (thread.joinable()) thread.join();
+    }
+  } join{stop, reader};
+  std::mt19937 random(11);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  int kills = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    pid_t pid = start_ztutil({"load", path("ar"), path("in.seq")}, path("out"));
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 150000));
+    kill(pid, SIGKILL);
+    if (wait_status(pid) == -1) ++kills;
+    // Killed before its end or after it, or finished: before or after.
+    const long n = firm.record_count("ar");
+    ASSERT_TRUE(n == 100 || n == 100 + kMore) << n << " records after a load";
+    if (n == 100) continue;
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path("ar") + suffix);
+    ASSERT_EQ(ztutil({"load", path("ar"), path("first.seq")}).exit_status, 0);
+  }
+  stop = true;
+  reader.join();
+  EXPECT_GT(kills, 0);
+  for (long n : seen) EXPECT_TRUE(n == 100 || n == 100 + kMore || n == -1) << n << " records seen";
+  ASSERT_EQ(ztutil({"save", path("ar"), path("after.seq")}).exit_status, 0);
+  EXPECT_TRUE(test::read_file(path("after.seq")) == test::read_file(path("before.seq")));
+  RunResult r = ztutil({"load", path("ar"), path("in.seq")});
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_EQ(firm.record_count("ar"), 100 + kMore);
 }
 
 TEST_F(ZtutilLoadSave, SaveReplacesOnlyARegularFileThatIsNoDataFile) {
