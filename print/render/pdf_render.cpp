@@ -176,52 +176,60 @@ void PdfPages::page(const Page& page) {
   cairo_show_page(cr_);
 }
 
-// Draws the line in runs: characters of one weight and underlining that
-// stand at their pitch's distance from each other, blanks between them
-// written as spaces.
+// The face's glyph for a character (looked up once, then remembered).
+unsigned long PdfPages::glyph(int bold, char32_t ch) {
+  auto found = glyphs_[bold].find(ch);
+  if (found != glyphs_[bold].end()) return found->second;
+  std::string utf8;
+  append_utf8(utf8, ch);
+  cairo_glyph_t* glyphs = nullptr;
+  int count = 0;
+  unsigned long index = 0;
+  if (cairo_scaled_font_text_to_glyphs(cairo_get_scaled_font(cr_), 0, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                       &glyphs, &count, nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
+      count > 0) {
+    index = glyphs[0].index;
+  }
+  cairo_glyph_free(glyphs);
+  glyphs_[bold].emplace(ch, index);
+  return index;
+}
+
+// Draws the line in runs of one weight, underlining and pitch, each
+// character at its own place.
 void PdfPages::draw_line(const PrintedLine& line, double left, double top, double sx, double sy) {
   const std::vector<PrintedChar>& cells = line.cells;
   const double line_h = line.height * 72 * sy;
   size_t i = 0;
-  std::string text;
   while (i < cells.size()) {
     if (cells[i].ch == 0) {
       ++i;
       continue;
     }
     const PrintedChar& first = cells[i];
-    text.clear();
-    append_utf8(text, first.ch);
-    size_t end = i + 1;  // one past the run's last character
-    size_t blanks = 0;
-    for (size_t j = i + 1; j < cells.size(); ++j) {
-      const PrintedChar& c = cells[j];
-      if (c.ch == 0) {
-        ++blanks;
-        continue;
-      }
-      bool fits = c.bold == first.bold && c.underline == first.underline && c.width == first.width &&
-                  std::abs(c.x - (first.x + static_cast<double>(j - i) * first.width)) < 1e-4;
-      if (!fits) break;
-      text.append(blanks, ' ');
-      blanks = 0;
-      append_utf8(text, c.ch);
-      end = j + 1;
-    }
+    const int bold = first.bold ? 1 : 0;
     const double cell_w = first.width * 72 * sx;
-    const double size_x = cell_w / advance_[first.bold ? 1 : 0];
+    const double size_x = cell_w / advance_[bold];
     const double size_y = std::max(std::min(size_x, line_h / kGlyphHeight), size_x * 0.6);
-    const double x = left + first.x * 72 * sx;
     const double baseline = top + line.y * 72 * sy + (line_h - size_y) / 2 + 0.78 * size_y;
     set_font(first.bold, size_x, size_y);
-    cairo_move_to(cr_, x, baseline);
-    cairo_show_text(cr_, text.c_str());
+    run_.clear();
+    size_t last = i;
+    for (size_t j = i; j < cells.size(); ++j) {
+      const PrintedChar& c = cells[j];
+      if (c.ch == 0) continue;
+      if (c.bold != first.bold || c.underline != first.underline || c.width != first.width) break;
+      run_.push_back(cairo_glyph_t{glyph(bold, c.ch), left + c.x * 72 * sx, baseline});
+      last = j;
+    }
+    cairo_show_glyphs(cr_, run_.data(), static_cast<int>(run_.size()));
     if (first.underline) {
-      cairo_rectangle(cr_, x, baseline + 0.12 * size_y, static_cast<double>(end - i) * cell_w,
-                      std::max(0.06 * size_y, 0.3));
+      const double x0 = left + first.x * 72 * sx;
+      const double x1 = left + (cells[last].x + cells[last].width) * 72 * sx;
+      cairo_rectangle(cr_, x0, baseline + 0.12 * size_y, x1 - x0, std::max(0.06 * size_y, 0.3));
       cairo_fill(cr_);
     }
-    i = end;
+    i = last + 1;
   }
 }
 

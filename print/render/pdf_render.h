@@ -9,14 +9,14 @@
 // text extraction gives back the page's lines.
 #pragma once
 
+#include <cairo.h>
+
 #include <cstdio>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "print/render/page.h"
-
-typedef struct _cairo_surface cairo_surface_t;
-typedef struct _cairo cairo_t;
-typedef struct _cairo_font_face cairo_font_face_t;
 
 namespace zt {
 
@@ -56,6 +56,7 @@ class PdfPages final : public PageSink {
  private:
   void draw_line(const PrintedLine& line, double left, double top, double sx, double sy);
   void set_font(bool bold, double size_x, double size_y);
+  unsigned long glyph(int bold, char32_t ch);
 
   std::FILE* out_;
   double paper_w_;
@@ -68,6 +69,8 @@ class PdfPages final : public PageSink {
   int font_bold_ = -1;
   double font_x_ = 0;
   double font_y_ = 0;
+  std::unordered_map<char32_t, unsigned long> glyphs_[2];  // by weight
+  std::vector<cairo_glyph_t> run_;                         // the run being drawn
   bool titled_ = false;
   bool finished_ = false;
   std::string error_;
