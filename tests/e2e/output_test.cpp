@@ -49,18 +49,6 @@ bool have_poppler() {
          access("/usr/bin/pdffonts", X_OK) == 0;
 }
 
-// Standard output of a shell command.
-std::string command_output(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
 // The value of a "Name:   value" line of pdfinfo.
 std::string pdfinfo_field(const std::string& pdf, const std::string& name) {
   std::istringstream in(command_output("pdfinfo '" + pdf + "'"));

@@ -88,6 +88,9 @@ std::string visible(const std::string& bytes);
 
 // Reads a whole file ("" when missing).
 std::string read_file(const std::string& path);
+// The standard output of a /bin/sh command line (for tools such as
+// pdfinfo that a test reads back).
+std::string command_output(const std::string& command);
 // Writes a whole file; false on failure.
 bool write_file(const std::string& path, const std::string& content);
 // A fresh temporary directory (mkdtemp) and its recursive removal.

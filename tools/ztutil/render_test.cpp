@@ -16,17 +16,7 @@ using namespace std::string_literals;
 using test::FirmBuilder;
 using test::ProgramRun;
 using test::RunResult;
-
-std::string command_output(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+using test::command_output;
 
 class ZtutilRender : public ::testing::Test {
  protected:
