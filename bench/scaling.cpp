@@ -19,8 +19,10 @@
 // times the throughput).
 //
 // Usage: bench_scaling [cases...]
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,14 +32,13 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "data/layout.h"
 #include "data/record_images.h"
 #include "platform/recmgr/btrv.h"
 #include "tests/support/firm_builder.h"
-#include "tests/support/program_run.h"
+#include "tests/support/program_run.h"  // write_file
 #include "util/dates.h"
 #include "util/text.h"
 
@@ -353,28 +354,56 @@ const Report kReports[] = {
     {"arcollect", "<Enter><Enter>P", collection_floor},
 };
 
-// Seconds of one run, or -1 after reporting its failure.  `printer` is the
-// port file (empty: the firm's default).
-double run_report(const Report& r, const FirmBuilder& firm, const std::string& printer = std::string()) {
-  zt::test::ProgramRun run(r.program, firm.dir());
-  run.keys(r.keys).clock(kClock).timeout(1800);
-  if (!printer.empty()) run.env("ZTLPT1", printer);
-  const auto t0 = Clock::now();
-  const zt::test::RunResult result = run.run();
-  const double s = seconds_since(t0);
-  if (result.exit_status != 0 || (printer.empty() && result.printer.size() < 1000)) {
-    std::fprintf(stderr, "%s failed:\n%s\n", r.program, result.describe().c_str());
-    return -1;
+// Starts the report over the firm as an operator's run: its keys from a
+// script, the clock fixed, screens and printer output to files of its own
+// (`slot` tells concurrent runs apart).  The pid, or -1.
+pid_t start_report(const Report& r, const FirmBuilder& firm, int slot) {
+  const std::string keys = firm.path(zt::strprintf("keys%d.%s", slot, r.program));
+  if (!zt::test::write_file(keys, r.keys)) return -1;
+  const std::string printer = firm.path(zt::strprintf("lpt%d.out", slot));
+  std::remove(printer.c_str());
+  std::vector<std::string> env = {
+      "ZTREST=" + firm.dir(), "ZTKEYS=" + keys, std::string("ZTCLOCK=") + kClock,
+      "ZTSCREEN=" + firm.path(zt::strprintf("screen%d.out", slot)), "ZTLPT1=" + printer, "PATH=/usr/bin:/bin"};
+  const std::string exe = std::string(ZT_BIN_DIR) + "/" + r.program;
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    int quiet = ::open("/dev/null", O_RDWR);
+    if (quiet < 0 || dup2(quiet, 0) < 0 || dup2(quiet, 1) < 0 || dup2(quiet, 2) < 0) _exit(126);
+    if (chdir(firm.dir().c_str()) != 0) _exit(126);
+    char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+    execve(exe.c_str(), argv, envp.data());
+    _exit(127);
   }
-  return s;
+  return pid;
+}
+
+// Waits for the run; false after reporting a failed one (an exit status
+// other than 0, or next to nothing printed).
+bool finish_report(const Report& r, const FirmBuilder& firm, int slot, pid_t pid) {
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s failed in %s (status %d)\n", r.program, firm.dir().c_str(), status);
+    return false;
+  }
+  struct stat st;
+  const std::string printer = firm.path(zt::strprintf("lpt%d.out", slot));
+  if (::stat(printer.c_str(), &st) != 0 || st.st_size < 1000) {
+    std::fprintf(stderr, "%s printed next to nothing in %s\n", r.program, printer.c_str());
+    return false;
+  }
+  return true;
 }
 
 double best_report(const Report& r, const FirmBuilder& firm) {
   double best = 1e9;
   for (int k = 0; k < kRuns; ++k) {
-    const double s = run_report(r, firm);
-    if (s < 0) return -1;
-    best = std::min(best, s);
+    const auto t0 = Clock::now();
+    if (!finish_report(r, firm, 0, start_report(r, firm, 0))) return -1;
+    best = std::min(best, seconds_since(t0));
   }
   return best;
 }
@@ -415,19 +444,17 @@ int floor_main(const std::string& program, const std::string& dir) {
 
 // Throughput of eight pnsales runs at once against one run.
 double parallel_throughput(const FirmBuilder& firm, double one_run) {
-  std::vector<std::thread> threads;
-  std::vector<double> times(kParallel, 0);
-  const auto t0 = Clock::now();
-  for (int i = 0; i < kParallel; ++i) {
-    threads.emplace_back([&, i] {
-      times[i] = run_report(kReports[0], firm, firm.path(zt::strprintf("parallel%d.out", i)));
-    });
+  double best = 1e9;
+  for (int k = 0; k < kRuns; ++k) {
+    pid_t pids[kParallel];
+    const auto t0 = Clock::now();
+    for (int i = 0; i < kParallel; ++i) pids[i] = start_report(kReports[0], firm, i + 1);
+    bool ok = true;
+    for (int i = 0; i < kParallel; ++i) ok = finish_report(kReports[0], firm, i + 1, pids[i]) && ok;
+    if (!ok) return -1;
+    best = std::min(best, seconds_since(t0));
   }
-  for (std::thread& t : threads) t.join();
-  const double wall = seconds_since(t0);
-  for (double t : times)
-    if (t < 0) return -1;
-  return kParallel * one_run / wall;
+  return kParallel * one_run / best;
 }
 
 bool measure(int cases) {
