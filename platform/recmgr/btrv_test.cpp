@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -825,6 +826,44 @@ TEST_F(RecmgrTransactions, ReadOnlyOpenerCannotBeginOne) {
   EXPECT_EQ(reader.call(kOpBeginTransaction, 0), kStatusAccessDenied);
   EXPECT_EQ(reader.call(kOpAbortTransaction, 0), kStatusNoTransaction);
   ASSERT_EQ(reader.close(), 0);
+}
+
+// A data file's path is only ever a path: a relative directory named
+// "file:x" is that directory, even where the SQLite library reads names as
+// URIs by default (switched on here in a process of its own); the lock and
+// the data are the same file.
+TEST(RecmgrPaths, APathIsNeverReadAsAUri) {
+  if (std::getenv("ZTSERVER") != nullptr) GTEST_SKIP() << "SQLite files only";
+  const std::string dir = make_scratch_dir();
+  pid_t child = spawn_child([&] {
+    sqlite3_shutdown();
+    if (sqlite3_config(SQLITE_CONFIG_URI, 1) != SQLITE_OK || sqlite3_initialize() != SQLITE_OK) return 1;
+    if (chdir(dir.c_str()) != 0 || mkdir("file:x", 0755) != 0 || mkdir("x", 0755) != 0) return 2;
+    if (create_file("file:x/cases", cases_spec()) != 0) return 3;
+    struct stat st;
+    if (stat("./file:x/cases", &st) != 0 || stat("x/cases", &st) == 0) return 4;
+    Open f;
+    if (f.open("file:x/cases") != 0 || f.insert(numbered_rec(1)) != 0 || f.close() != 0) return 5;
+    if (stat("x/cases", &st) == 0) return 6;
+    return 0;
+  });
+  EXPECT_EQ(exit_code_of(child), 0);
+}
+
+// A data file is never opened or created through a symbolic link.
+TEST(RecmgrPaths, ASymbolicLinkIsNoDataFile) {
+  if (std::getenv("ZTSERVER") != nullptr) GTEST_SKIP() << "SQLite files only";
+  const std::string dir = make_scratch_dir();
+  ASSERT_EQ(create_file(dir + "/cases", cases_spec()), 0);
+  ASSERT_EQ(symlink((dir + "/cases").c_str(), (dir + "/link").c_str()), 0);
+  ASSERT_EQ(symlink((dir + "/nowhere").c_str(), (dir + "/dangling").c_str()), 0);
+  Open f;
+  EXPECT_EQ(f.open(dir + "/link"), kStatusAccessDenied);
+  EXPECT_EQ(f.open(dir + "/dangling"), kStatusAccessDenied);
+  struct stat st;
+  EXPECT_NE(lstat((dir + "/nowhere").c_str(), &st), 0);
+  ASSERT_EQ(f.open(dir + "/cases"), 0);
+  ASSERT_EQ(f.close(), 0);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ void retire_fd(unsigned long long dev, unsigned long long ino, int fd) {
 // process from piling up while it is opened and closed again and again.
 int take_idle_fd(const std::string& path) {
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return -1;
+  if (lstat(path.c_str(), &st) != 0) return -1;
   auto it = inode_table().find({static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)});
   if (it == inode_table().end() || it->second.idle_fds.empty()) return -1;
   int fd = it->second.idle_fds.back();
@@ -65,8 +65,13 @@ long long now_ms() {
 int FileLock::acquire(const std::string& path, bool exclusive, int wait_ms) {
   release();
   int fd = take_idle_fd(path);
-  if (fd < 0) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? kStatusFileNotFound : kStatusIoError;
+  // Never through a symbolic link: the lock must be on the file the
+  // database is opened as (the engine refuses links too).
+  if (fd < 0) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ELOOP) return kStatusAccessDenied;
+    return errno == ENOENT || errno == ENOTDIR ? kStatusFileNotFound : kStatusIoError;
+  }
   struct stat st;
   if (fstat(fd, &st) != 0) {
     close(fd);  // nothing known about the inode: no lock of ours can be on it

@@ -30,8 +30,9 @@ class FileLock {
   }
 
   // Takes the lock on the file at `path`, trying for up to `wait_ms`
-  // milliseconds.  Returns 0, 12 when the file does not exist, 85 when
-  // another opener holds a conflicting lock, 2 on any other failure.
+  // milliseconds.  Returns 0, 12 when the file does not exist, 46 when the
+  // path is a symbolic link (never followed), 85 when another opener holds
+  // a conflicting lock, 2 on any other failure.
   [[nodiscard]] int acquire(const std::string& path, bool exclusive, int wait_ms);
   // Lets go of the lock (nothing when none is held).
   void release();

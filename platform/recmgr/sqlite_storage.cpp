@@ -725,8 +725,16 @@ int SqliteFile::count(uint32_t* records) {
 
 bool file_exists(const std::string& path) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0;
+  return lstat(path.c_str(), &st) == 0;
 }
+
+// The name SQLite is given for a data file's path.  A path is only ever a
+// path: a relative one is written from "./" on, so that even a library
+// built to read names as URIs by default never takes "file:x/zt1" (a data
+// directory named "file:x") for a URI naming another file than the one
+// the lock is on; and no file is opened through a symbolic link.
+std::string sqlite_name(const std::string& path) { return path.empty() || path[0] == '/' ? path : "./" + path; }
+constexpr int kPathFlags = SQLITE_OPEN_NOFOLLOW;
 
 [[nodiscard]] int exec_sql(sqlite3* db, const std::string& sql) {
   return status_of(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr));
@@ -790,7 +798,8 @@ int SqliteEngine::create(const std::string& path, const FileSpec& spec, bool rep
     for (const char* suffix : {"-wal", "-shm", "-journal"}) unlink((path + suffix).c_str());
   }
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = sqlite3_open_v2(sqlite_name(path).c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | kPathFlags,
+                           nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_close_v2(db);
     return kStatusCreateIoError;
@@ -926,7 +935,8 @@ std::string file_uri(const std::string& path) {
 int SqliteEngine::open(const std::string& path, bool exclusive, int wait_ms, bool batch_inserts,
                         std::unique_ptr<StoredFile>* file) {
   struct stat sb;
-  if (stat(path.c_str(), &sb) != 0) return errno == ENOENT || errno == ENOTDIR ? kStatusFileNotFound : kStatusIoError;
+  if (lstat(path.c_str(), &sb) != 0) return errno == ENOENT || errno == ENOTDIR ? kStatusFileNotFound : kStatusIoError;
+  if (S_ISLNK(sb.st_mode)) return kStatusAccessDenied;  // never followed
   if (!S_ISREG(sb.st_mode)) return kStatusNotRecordManagerFile;
   FileLock lock;
   int st = lock.acquire(path, exclusive, wait_ms);
@@ -936,13 +946,14 @@ int SqliteEngine::open(const std::string& path, bool exclusive, int wait_ms, boo
 
   sqlite3* db = nullptr;
   FileSpec spec;
-  int flags = access(path.c_str(), W_OK) == 0 ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
-  st = open_database(path, flags, &db, &spec);
+  int flags = (access(path.c_str(), W_OK) == 0 ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | kPathFlags;
+  st = open_database(sqlite_name(path), flags, &db, &spec);
   // A reader that may not write the file or its directory cannot make the
   // log and index files SQLite keeps beside a database; unless a log with
   // transactions of a writer is there, the file is read as it stands.
   if (st == kStatusIoError && !may_write_beside(path) && !has_log(path))
-    st = open_database(file_uri(path) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, &db, &spec);
+    st = open_database(file_uri(path) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | kPathFlags, &db,
+                       &spec);
   if (st != kStatusOk) return st;
   auto f = std::make_unique<SqliteFile>(db, std::move(spec), batch_inserts);
   // The file lets go of the lock only after closing its connection.
