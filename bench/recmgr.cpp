@@ -29,13 +29,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 constexpr int kRecLen = 937;
 
 // Case header records with keys like a firm's: surnames, 9-digit accounts,
 // a few locations and groups, dates over thirty years, contracts on some.
-std::vector<std::string> MakeRecords(int n) {
+std::vector<std::string> make_records(int n) {
   static const char* kNames[] = {"SMITH", "JOHNSON", "WILLIAMS", "BROWN", "JONES", "MILLER", "DAVIS", "GARCIA",
                                  "RODRIGUEZ", "WILSON", "MARTINEZ", "ANDERSON", "TAYLOR", "THOMAS", "MOORE"};
   static const char* kGroups[] = {"TRADITIONAL", "CREMATION", "GRAVESIDE", "MEMORIAL", "SHIPPING", "VETERAN"};
@@ -78,7 +78,7 @@ std::vector<std::string> MakeRecords(int n) {
 struct Seg {
   int offset, length;
 };
-const std::vector<std::vector<Seg>>& KeySegments() {
+const std::vector<std::vector<Seg>>& key_segments() {
   static const std::vector<std::vector<Seg>> keys = {
       {{1, 30}, {31, 9}}, {{61, 2}, {63, 16}, {44, 4}}, {{79, 20}}, {{99, 10}}, {{109, 8}},
       {{117, 12}},        {{61, 2}, {63, 16}, {0, 1}, {57, 4}},     {{129, 6}}, {{135, 15}},
@@ -87,13 +87,13 @@ const std::vector<std::vector<Seg>>& KeySegments() {
 }
 bool is_unique(size_t k) { return k == 0 || k == 9; }
 
-std::string RawKey(const std::string& rec, size_t k) {
+std::string raw_key(const std::string& rec, size_t k) {
   std::string key;
-  for (const Seg& s : KeySegments()[k]) key.append(rec, s.offset, s.length);
+  for (const Seg& s : key_segments()[k]) key.append(rec, s.offset, s.length);
   return key;
 }
 
-void Check(int rc, const char* what) {
+void check_sqlite(int rc, const char* what) {
   if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
     std::fprintf(stderr, "sqlite failure in %s: %d\n", what, rc);
     std::exit(1);
@@ -106,21 +106,21 @@ struct Raw {
   std::vector<sqlite3_stmt*> ins_key;
 
   explicit Raw(const std::string& path) {
-    Check(sqlite3_open(path.c_str(), &db), "open");
+    check_sqlite(sqlite3_open(path.c_str(), &db), "open");
     sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 10000;",
                  nullptr, nullptr, nullptr);
     std::string sql = "CREATE TABLE records (id INTEGER PRIMARY KEY, data BLOB NOT NULL);";
-    for (size_t k = 0; k < KeySegments().size(); ++k) {
+    for (size_t k = 0; k < key_segments().size(); ++k) {
       std::string t = "key_" + std::to_string(k);
       sql += is_unique(k) ? "CREATE TABLE " + t + " (k BLOB NOT NULL PRIMARY KEY, id INTEGER NOT NULL) WITHOUT ROWID;"
                        : "CREATE TABLE " + t +
                              " (k BLOB NOT NULL, id INTEGER NOT NULL, PRIMARY KEY (k, id)) WITHOUT ROWID;";
     }
-    Check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), "schema");
+    check_sqlite(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), "schema");
     sqlite3_prepare_v2(db, "BEGIN IMMEDIATE", -1, &begin, nullptr);
     sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr);
     sqlite3_prepare_v2(db, "INSERT INTO records (data) VALUES (?1)", -1, &ins_rec, nullptr);
-    for (size_t k = 0; k < KeySegments().size(); ++k) {
+    for (size_t k = 0; k < key_segments().size(); ++k) {
       sqlite3_stmt* s = nullptr;
       std::string q = "INSERT INTO key_" + std::to_string(k) + " (k, id) VALUES (?1, ?2)";
       sqlite3_prepare_v2(db, q.c_str(), -1, &s, nullptr);
@@ -134,23 +134,23 @@ struct Raw {
     sqlite3_finalize(ins_rec);
     sqlite3_close(db);
   }
-  static void Run(sqlite3_stmt* s, const char* what) {
-    Check(sqlite3_step(s), what);
+  static void step(sqlite3_stmt* s, const char* what) {
+    check_sqlite(sqlite3_step(s), what);
     sqlite3_reset(s);
   }
   void insert(const std::string& rec, bool own_transaction) {
-    if (own_transaction) Run(begin, "begin");
+    if (own_transaction) step(begin, "begin");
     sqlite3_bind_blob(ins_rec, 1, rec.data(), static_cast<int>(rec.size()), SQLITE_STATIC);
-    Run(ins_rec, "insert");
+    step(ins_rec, "insert");
     sqlite3_int64 id = sqlite3_last_insert_rowid(db);
     for (size_t k = 0; k < ins_key.size(); ++k) {
       if (k == 6 && std::memcmp(rec.data() + 57, "\0\0\0\0", 4) == 0) continue;  // no contract
-      std::string key = RawKey(rec, k);
+      std::string key = raw_key(rec, k);
       sqlite3_bind_blob(ins_key[k], 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
       sqlite3_bind_int64(ins_key[k], 2, id);
-      Run(ins_key[k], "insert key");
+      step(ins_key[k], "insert key");
     }
-    if (own_transaction) Run(commit, "commit");
+    if (own_transaction) step(commit, "commit");
   }
 };
 
@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
   if (n < 100) n = 100;
   int lookups = n / 2;
   std::string dir = make_scratch_dir();
-  std::vector<std::string> recs = MakeRecords(n);
+  std::vector<std::string> recs = make_records(n);
   std::vector<Figure> figures;
 
   // Insert: the first records one committed transaction each (modes 0,
@@ -195,13 +195,13 @@ int main(int argc, char** argv) {
   if (BTRV(kOpOpen, pos, nullptr, nullptr, p.data(), kModeNormal) != 0) return 1;
   auto t0 = Clock::now();
   insert_range(0, durable);
-  double ours_insert = durable / Seconds(t0);
+  double ours_insert = durable / seconds_since(t0);
   (void)BTRV(kOpClose, pos, nullptr, nullptr, nullptr, 0);
   if (BTRV(kOpOpen, pos, nullptr, nullptr, p.data(), kModeAccelerated) != 0) return 1;
   t0 = Clock::now();
   insert_range(durable, n);
   if (BTRV(kOpClose, pos, nullptr, nullptr, nullptr, 0) != 0) return 1;  // commits the last batch
-  double ours_batch = (n - durable) / Seconds(t0);
+  double ours_batch = (n - durable) / seconds_since(t0);
   if (BTRV(kOpOpen, pos, nullptr, nullptr, p.data(), kModeReadOnly) != 0) return 1;
 
   double raw_insert, raw_batch;
@@ -209,12 +209,12 @@ int main(int argc, char** argv) {
     Raw raw(dir + "/raw");
     t0 = Clock::now();
     for (int i = 0; i < durable; ++i) raw.insert(recs[i], true);
-    raw_insert = durable / Seconds(t0);
+    raw_insert = durable / seconds_since(t0);
     t0 = Clock::now();
-    Raw::Run(raw.begin, "begin");
+    Raw::step(raw.begin, "begin");
     for (int i = durable; i < n; ++i) raw.insert(recs[i], false);
-    Raw::Run(raw.commit, "commit");
-    raw_batch = (n - durable) / Seconds(t0);
+    Raw::step(raw.commit, "commit");
+    raw_batch = (n - durable) / seconds_since(t0);
   }
   figures.push_back({"insert each", ours_insert, raw_insert});
   figures.push_back({"insert batch", ours_batch, raw_batch});
@@ -227,7 +227,7 @@ int main(int argc, char** argv) {
   for (int st = BTRV(kOpGetFirst, pos, buf.data(), &len, key, 1); st == 0;
        st = BTRV(kOpGetNext, pos, buf.data(), &len, key, 1), len = kRecLen)
     ++seen;
-  double ours_scan = seen / Seconds(t0);
+  double ours_scan = seen / seconds_since(t0);
   if (seen != n) std::fprintf(stderr, "scan saw %d of %d\n", seen, n);
   sqlite3* db = nullptr;
   sqlite3_open((dir + "/raw").c_str(), &db);
@@ -243,7 +243,7 @@ int main(int argc, char** argv) {
     std::memcpy(key, sqlite3_column_blob(scan, 0), sqlite3_column_bytes(scan, 0));
     ++raw_seen;
   }
-  double raw_scan = raw_seen / Seconds(t0);
+  double raw_scan = raw_seen / seconds_since(t0);
   sqlite3_finalize(scan);
   figures.push_back({"scan key 1", ours_scan, raw_scan});
 
@@ -260,13 +260,13 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  double ours_equal = lookups / Seconds(t0);
+  double ours_equal = lookups / seconds_since(t0);
   sqlite3_stmt* eq = nullptr;
   sqlite3_prepare_v2(db, "SELECT x.k, r.data FROM key_0 AS x CROSS JOIN records AS r ON r.id = x.id WHERE x.k = ?1",
                      -1, &eq, nullptr);
   t0 = Clock::now();
   for (int i : picks) {
-    std::string k = RawKey(recs[i], 0);
+    std::string k = raw_key(recs[i], 0);
     sqlite3_bind_blob(eq, 1, k.data(), static_cast<int>(k.size()), SQLITE_TRANSIENT);
     if (sqlite3_step(eq) != SQLITE_ROW) {
       std::fprintf(stderr, "raw lookup failed\n");
@@ -276,7 +276,7 @@ int main(int argc, char** argv) {
     std::memcpy(key, sqlite3_column_blob(eq, 0), sqlite3_column_bytes(eq, 0));
     sqlite3_reset(eq);
   }
-  double raw_equal = lookups / Seconds(t0);
+  double raw_equal = lookups / seconds_since(t0);
   sqlite3_finalize(eq);
   sqlite3_close(db);
   figures.push_back({"equal key 0", ours_equal, raw_equal});
