@@ -28,7 +28,7 @@ void describe_ar_sort_file(FileEntry* entry);
 // closed again; kGatherStopped when the operator quit at the pause or at
 // the busy message of the sort file; kGatherFailed when a failure was
 // shown.
-int scan_receivables(PackedDate start, PackedDate end, int location);
+[[nodiscard]] int scan_receivables(PackedDate start, PackedDate end, int location);
 
 // The A/R end of a run: when the operator asked for the A/R transactions,
 // closes the sort file and, when this run holds its guard, deletes it and

@@ -1,5 +1,6 @@
 #include "atneed/atneed_body.h"
 
+#include <cassert>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -59,7 +60,10 @@ std::string_view field_view(const uint8_t* rec, TextField f) {
   return std::string_view(reinterpret_cast<const char*>(rec + f.offset), f.width);
 }
 
-std::string_view tail_group_name() { return std::string_view(group_tail()->name, sizeof group_tail()->name); }
+std::string_view tail_group_name() {
+  assert(group_tail() != nullptr);
+  return std::string_view(group_tail()->name, sizeof group_tail()->name);
+}
 
 // "   Group: '%.16s'" of an A/R-only group, with a line before it when
 // asked for and after it, in detail mode; in summary mode it stays on the

@@ -38,7 +38,7 @@ struct AtneedBody {
 };
 
 // The record scan over the selection; returns a ScanResult.
-int scan_atneed_cases(const AtneedBody& body);
+[[nodiscard]] int scan_atneed_cases(const AtneedBody& body);
 
 // The A/R sections, as the profile's hooks call them: before a group
 // subtotal (the current group's leftovers), before a location subtotal

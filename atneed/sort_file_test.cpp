@@ -96,13 +96,13 @@ TEST_F(SortFileOnDisk, CreateReplacesAnExistingFileAndReportsFailures) {
   ASSERT_EQ(create_sort_file(&entry), 0);
   ASSERT_EQ(bt_open(&entry, kModeAccelerated), 0);
   EXPECT_EQ(bt_get(&entry, key, kOpGetFirst, 0), kStatusEndOfFile);
-  bt_close(&entry);
+  EXPECT_EQ(bt_close(&entry), 0);
 
   // A directory that does not exist: the status, after the message (one key).
   ASSERT_TRUE(set_entry_path(&entry, dir_ + "/missing", "/arsort.tmp"));
   EXPECT_NE(create_sort_file(&entry), 0);
   EXPECT_EQ(script_keys_left(), 0);
-  bt_reset();
+  EXPECT_EQ(bt_reset(), 0);
 }
 
 TEST_F(SortFileOnDisk, GuardWaitsForTheOtherRunOrGivesUp) {
@@ -162,7 +162,7 @@ TEST_F(SortFileOnDisk, UnusableLockFileRefusesTheRun) {
   discard_sort_file(&entry);
   EXPECT_EQ(test::read_file(path), "another run's file");
   unsetenv("ZTARPT");
-  bt_reset();
+  EXPECT_EQ(bt_reset(), 0);
 }
 
 // A symbolic link planted at the lock file's path in a shared directory

@@ -88,7 +88,8 @@ bool make_firm(const std::string& dir, long transactions) {
 // One scan of March 1996 with a fresh sort file; seconds.
 double scan_once(const std::string& dir) {
   setenv("ZTREST", dir.c_str(), 1);
-  zt::console_start_with_keys("");
+  zt::set_program_style(zt::kStyleVestrasales);
+  if (zt::console_start_with_keys("") != 0) return -1;
   if (zt::open_files(0) != 0) return -1;
   zt::ReportRun run(zt::vestrasales_profile());
   run.flags.ar_scan = true;

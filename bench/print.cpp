@@ -45,7 +45,7 @@ int main() {
   std::string port_file = dir + "/lpt1";
   std::string plain_file = dir + "/plain";
   setenv("ZTLPT1", port_file.c_str(), 1);
-  zt::console_start_with_keys("");
+  if (zt::console_start_with_keys("") != 0) return 1;
 
   // The report's fields, made up front so that both runs only write.
   std::vector<std::string> fields;

@@ -15,7 +15,7 @@ inline constexpr const char* kArcollectVersion = "6.2";
 // abandoned printer selection or an aborted printing.  Starts the console
 // itself unless a test did (engine/start_up.h); the entry point passes the
 // status to program_exit.
-int run_arcollect();
+[[nodiscard]] int run_arcollect();
 
 // The report's framework style.
 extern const ProgramStyle kStyleArcollect;

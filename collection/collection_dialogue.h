@@ -9,6 +9,6 @@ namespace zt {
 // Asks for the counselor, then for a location from 0 (all) to
 // `location_count`, and ends with the "Ready to print report" line.
 // Returns 0 with the choice in `sel`, or -1 when the operator quit.
-int ask_collection_selection(CollectionSelection* sel);
+[[nodiscard]] int ask_collection_selection(CollectionSelection* sel);
 
 }  // namespace zt

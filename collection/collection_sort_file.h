@@ -21,7 +21,7 @@ void describe_collection_sort_file(FileEntry* entry);
 // Takes the guard, deletes any file of that path, creates the sort file
 // (page size 4096) and opens it in accelerated mode.  Returns 0, or 1 after
 // the operator has seen the failure.
-int open_collection_sort_file();
+[[nodiscard]] int open_collection_sort_file();
 
 // Closes and deletes the sort file and releases its guard; nothing when
 // this run never took the guard.  Safe to call more than once.

@@ -24,6 +24,6 @@ void build_collection_record(const AccountTransactions& account, uint8_t* rec);
 // records inserted.  When the reading of the case headers ended on an error
 // status (shown as "Error ending scan of %s - %d"), `*scan_error` says so in
 // the words of the report's incomplete line; it is left alone otherwise.
-int gather_collection_records(const CollectionSelection& sel, FileEntry* sort, std::string* scan_error);
+[[nodiscard]] int gather_collection_records(const CollectionSelection& sel, FileEntry* sort, std::string* scan_error);
 
 }  // namespace zt

@@ -11,13 +11,13 @@ namespace zt {
 // Opens the console backend.  Returns 0, or 1 after a clear message on
 // standard error when there is no usable terminal (none, or smaller than
 // 80 x 25) and no key script.
-int console_start();
+[[nodiscard]] int console_start();
 
 // In-process tests: starts the script backend with the key script text
 // itself (same token syntax as a ZTKEYS file) and the clock fixed at
 // `clock` ("YYYY-MM-DD HH:MM").  No screen file is written.  May be called
 // again to start afresh (screen, stacks, clock and keys reset).
-int console_start_with_keys(const char* script, const char* clock = "1995-06-15 10:05");
+[[nodiscard]] int console_start_with_keys(const char* script, const char* clock = "1995-06-15 10:05");
 
 // Keys of the running key script not yet read (0 without a script).
 int script_keys_left();

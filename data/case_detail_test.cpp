@@ -102,7 +102,7 @@ TEST_F(CaseDetailTest, MissingDetailCreatedOnYesStaysForTheNextRun) {
 TEST_F(CaseDetailTest, OtherStatusShowsOnlyTheFirstMessage) {
   ScreenLog log("xz");
   load_header("SMITH JOHN");
-  bt_close(_file[kFileZt2]);
+  ASSERT_EQ(bt_close(_file[kFileZt2]), 0);
   EXPECT_EQ(fetch_case_detail(), 1);
   EXPECT_TRUE(log.saw("Can't find record for SMITH JOHN")) << log.dump();
   EXPECT_EQ(btrv_errno, kStatusFileNotOpen);

@@ -26,12 +26,12 @@ std::string workstation_path();
 
 // Loads the workstation file and the first location.  0, or -1 after the
 // operator has seen the failure.
-int read_company_info();
+[[nodiscard]] int read_company_info();
 
 // Reads the location with this index (location number - 1) into the area.
 // 0 when it is there, 1 otherwise.  A negative index reads |index| and
 // reports nothing when it is missing.
-int get_location(int index);
+[[nodiscard]] int get_location(int index);
 
 // Forgets the location remembered by get_location: the area's first 279
 // bytes no longer hold it (the printer selection reads the workstation

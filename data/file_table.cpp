@@ -183,6 +183,7 @@ int bt_open_for_run(FileEntry* entry, int mode) {
 }
 
 int bt_close(FileEntry* entry) {
+  assert(entry != nullptr);
   entry->open_for_run = false;
   uint8_t data[1] = {0};
   uint16_t len = 0;
@@ -191,16 +192,19 @@ int bt_close(FileEntry* entry) {
 }
 
 int bt_get(FileEntry* entry, void* key, int op, int key_num) {
+  assert(entry != nullptr);
   entry->rec_len = capacity(entry);
   return store(BTRV(op, entry->pos_blk, entry->rec_buf, &entry->rec_len, key, key_num));
 }
 
 int bt_insert(FileEntry* entry, void* key, int key_num) {
+  assert(entry != nullptr);
   entry->rec_len = entry->record_length != 0 ? entry->record_length : entry->rec_len;
   return store(BTRV(kOpInsert, entry->pos_blk, entry->rec_buf, &entry->rec_len, key, key_num));
 }
 
 int bt_delete(FileEntry* entry, int key_num) {
+  assert(entry != nullptr);
   ScratchKey key;
   uint16_t len = 0;
   return store(BTRV(kOpDelete, entry->pos_blk, entry->rec_buf, &len, key.bytes, key_num));

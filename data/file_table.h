@@ -70,8 +70,8 @@ std::string message_line(std::string text);
 
 // File layer.  Each returns the status and stores it in btrv_errno, but for
 // bt_getpos, which returns the 4-byte position or 0 when the call fails.
-int bt_open(FileEntry* entry, int mode);
-int bt_close(FileEntry* entry);
+[[nodiscard]] int bt_open(FileEntry* entry, int mode);
+[[nodiscard]] int bt_close(FileEntry* entry);
 // Opens a file that the run reads again and again (the A/R file for each
 // contract, the location file for each location or page) once for the run:
 // the first successful call opens it as bt_open does, later calls find it
@@ -79,13 +79,13 @@ int bt_close(FileEntry* entry);
 // bt_close) closes it.  A failed open leaves the entry closed, so the next
 // call tries the open again and its caller reports it again, as an open per
 // use did.
-int bt_open_for_run(FileEntry* entry, int mode);
-int bt_get(FileEntry* entry, void* key, int op, int key_num);
-int bt_insert(FileEntry* entry, void* key, int key_num);
-int bt_delete(FileEntry* entry, int key_num);
+[[nodiscard]] int bt_open_for_run(FileEntry* entry, int mode);
+[[nodiscard]] int bt_get(FileEntry* entry, void* key, int op, int key_num);
+[[nodiscard]] int bt_insert(FileEntry* entry, void* key, int key_num);
+[[nodiscard]] int bt_delete(FileEntry* entry, int key_num);
 uint32_t bt_getpos(FileEntry* entry);
-int bt_getdirect(FileEntry* entry, void* key, uint32_t position, int key_num);
-int bt_reset();
+[[nodiscard]] int bt_getdirect(FileEntry* entry, void* key, uint32_t position, int key_num);
+[[nodiscard]] int bt_reset();
 
 // The file table of a run: the 19 entries and their record buffers, shown
 // through `_file` while it is open.  A table that goes away closes its

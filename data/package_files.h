@@ -33,7 +33,7 @@ const FileDefinition* find_package_file(std::string_view kind);
 // existing file is replaced, otherwise it is refused (status 59).  Returns
 // the record manager status, or kStatusInvalidOperation when the kind is
 // unknown.
-int create_package_file(const std::string& path, std::string_view kind, bool replace = false);
+[[nodiscard]] int create_package_file(const std::string& path, std::string_view kind, bool replace = false);
 
 // One file opened through the record manager (with the open mode), closed
 // again when it goes out of scope.
@@ -61,16 +61,16 @@ class DataFile {
 // is refused, the records this call inserted before it are deleted again, so
 // that the file is left as it was; `*failed` is then the refused record's
 // index (records.size() when the file itself failed).  Returns the record manager status (0 when all went in).
-int insert_records(const std::string& path, const std::vector<std::string>& records, size_t* failed);
+[[nodiscard]] int insert_records(const std::string& path, const std::vector<std::string>& records, size_t* failed);
 
 // Reads every record of the file in the order of key `key_num` and hands
 // each to `fn`.  Returns 0 at the end of the file, or the status that
 // stopped the reading.
-int read_records(const std::string& path, int key_num, const std::function<void(std::string_view)>& fn);
+[[nodiscard]] int read_records(const std::string& path, int key_num, const std::function<void(std::string_view)>& fn);
 
 // The file's specification and record count through Stat.  Returns the
 // record manager status (kStatusIoError when the answer is malformed).
-int stat_file(const std::string& path, FileSpec* spec, uint32_t* record_count);
+[[nodiscard]] int stat_file(const std::string& path, FileSpec* spec, uint32_t* record_count);
 
 // A readable description of a file specification: one line for the file,
 // one per key with its segments (position, length, type, flags).

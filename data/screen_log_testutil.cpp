@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #include "console/console.h"
 
 namespace zt::test {
@@ -28,7 +30,7 @@ ScreenLog::ScreenLog(const std::string& keys, const char* clock) {
   setenv("ZTKEYS", (dir_ + "/keys").c_str(), 1);
   setenv("ZTSCREEN", (dir_ + "/screens").c_str(), 1);
   setenv("ZTCLOCK", clock, 1);
-  console_start();
+  EXPECT_EQ(console_start(), 0);
 }
 
 ScreenLog::~ScreenLog() {

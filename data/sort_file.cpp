@@ -211,7 +211,7 @@ int open_sort_file(FileEntry* entry, const char* name) {
 
 void discard_sort_file(FileEntry* entry) {
   if (entry->path[0] == '\0' || prepared_files().erase(entry->path) == 0) return;
-  bt_close(entry);
+  (void)bt_close(entry);  // the file is deleted next; a failed close loses nothing
   delete_sort_file(entry->path);
   release_sort_file(entry->path);
 }

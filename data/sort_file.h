@@ -40,7 +40,7 @@ FileSpec sort_file_spec(uint16_t record_length, uint16_t page_size,
 // Creates (replacing any existing file) the record manager file the
 // entry's spec describes.  Returns the status of Create; on a non-zero
 // status the operator has seen "create status = %d".
-int create_sort_file(FileEntry* entry);
+[[nodiscard]] int create_sort_file(FileEntry* entry);
 
 // Builds the Create specification of a sort file into `out` (at least
 // kSortSpecMaxSize bytes).  Returns its length, or 0 when the spec has more
@@ -61,7 +61,7 @@ inline constexpr int kSortFileQuit = 2;
 // then not held), kSortFileQuit when the operator quit, 1 when the lock
 // failed (after a message).  The lock file is never reached through a
 // symbolic link.  Taking a guard this process already holds returns 0.
-int acquire_sort_file(const char* path);
+[[nodiscard]] int acquire_sort_file(const char* path);
 
 // Releases the guard of `path` (nothing when it is not held).
 void release_sort_file(const char* path);
@@ -79,7 +79,7 @@ void delete_sort_file(const char* path);
 // it in accelerated mode.  0; 1 after the operator has seen the failure
 // ("error creating %s - %d\n", "error opening %s - %d\n"); kSortFileQuit
 // when the operator quit at the busy message.
-int open_sort_file(FileEntry* entry, const char* name);
+[[nodiscard]] int open_sort_file(FileEntry* entry, const char* name);
 
 // Closes and deletes the run's sort file and releases its guard (when
 // held); nothing when this run did not prepare it with open_sort_file.

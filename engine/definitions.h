@@ -49,10 +49,10 @@ Definitions& definitions();
 
 // Reads `count` definition lines of the column file.  0 when read
 // completely; 1 after the error was shown through show_error.
-int load_columns(int count, const char* name);
+[[nodiscard]] int load_columns(int count, const char* name);
 
 // Reads the whole histogram file.  0, or 1 after the error was shown.
-int load_histograms(const char* name);
+[[nodiscard]] int load_histograms(const char* name);
 
 // The column lists fed by an account, in list order, ending with -1.
 struct AccountColumns {

@@ -65,7 +65,7 @@ bool same_group(std::string_view a, std::string_view b);
 //   other group name -> group subtotal, open_group, group heading.
 // Returns 0, or -1 after "Can't allocate memory for group" was shown (the
 // caller ends its scan).
-int enter_sale_group(int location, std::string_view group);
+[[nodiscard]] int enter_sale_group(int location, std::string_view group);
 
 // Adds one sale's amounts (the profile's N columns) to group_tail: each
 // rounded to cents into its sum, its count raised when the rounded amount

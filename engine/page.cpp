@@ -48,7 +48,8 @@ std::string location_line() {
   const ReportProfile& p = active_profile();
   const Selection& s = report_selection();
   if (s.location == 0) return "For ALL Locations";
-  get_location(s.location - 1);
+  // A missing location has been reported; the line shows what the area holds.
+  (void)get_location(s.location - 1);
   TextField field = p.location_line == LocationLine::kAddress1 ? location_rec::loc_address1
                                                                : location_rec::loc_name;
   return strprintf("For Location %d: %.40s", s.location, location_field(field, 40).c_str());
@@ -68,7 +69,8 @@ void print_at_text(int line, int column, const char* text) {
 
 void print_page_header() {
   const ReportProfile& p = active_profile();
-  get_location(0);
+  // A missing first location has been reported; the header shows what the area holds.
+  (void)get_location(0);
   std::string firm = location_field(location_rec::loc_name, p.firm_name_width);
   if (page_no() != 0) print_text("\f");
   line_no() = 0;
@@ -94,7 +96,8 @@ void print_location_heading() {
   if (!group_tail()) return;
   if (line_no() + 4 > p.heading_last_line) print_page_header();
   ++line_no();
-  get_location(group_tail()->location - 1);
+  // A missing location has been reported; the heading shows what the area holds.
+  (void)get_location(group_tail()->location - 1);
   std::string text = trim_right(location_field(location_rec::loc_name, kAddressWidth));
   csv_location_name(group_tail()->location, text);
   for (TextField f : {location_rec::loc_address1, location_rec::loc_address2}) {

@@ -11,6 +11,8 @@ ReportRun* g_current = nullptr;
 }  // namespace
 
 ReportRun::ReportRun(const ReportProfile& profile) : profile_(profile), outer_(g_current) {
+  // The groups and the detail lines hold kMaxColumns amounts.
+  assert(profile.column_count() <= kMaxColumns);
   g_current = this;
 }
 

@@ -31,8 +31,8 @@ void mark_report_incomplete(const std::string& why);
 // and returns the exit status (0 or 1).
 // It starts the console itself (console_start); the program's entry point
 // passes the status to program_exit.
-int run_summary_report(const ReportProfile& profile, int argc, char** argv);
+[[nodiscard]] int run_summary_report(const ReportProfile& profile, int argc, char** argv);
 // The same sequence in a run the caller made (and may look into after).
-int run_report(ReportRun& run, int argc, char** argv);
+[[nodiscard]] int run_report(ReportRun& run, int argc, char** argv);
 
 }  // namespace zt

@@ -36,7 +36,7 @@ Selection& report_selection();
 // record is complete, 1 when the operator pressed QUIT at a prompt.  The
 // detail question is asked when the active profile says so; otherwise
 // detail is 1.  Needs location_count (read_company_info).
-int select_report_period();
+[[nodiscard]] int select_report_period();
 
 // Full year of a month, quarter or year period (from start_date).
 int selection_full_year(const Selection& sel);

@@ -121,7 +121,7 @@ void open_firm_once() {
     std::string path = zt::fuzz::scratch_dir("records") + "/SALES.DEF";
     zt::fuzz::write_file(path, defs.data(), defs.size());
     zt::ReportRun run(zt::cashadv_report_profile());
-    zt::console_start_with_keys(zt::fuzz::enter_keys(8).c_str());
+    if (zt::console_start_with_keys(zt::fuzz::enter_keys(8).c_str()) != 0) std::abort();
     if (zt::load_columns(12, path.c_str()) != 0) std::abort();
     loaded_columns() = run.definitions;
     return true;
@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kImages + 2) return 0;
   open_firm_once();
   static const std::string keys = zt::fuzz::enter_keys(32);
-  zt::console_start_with_keys(keys.c_str());
+  if (zt::console_start_with_keys(keys.c_str()) != 0) std::abort();
 
   std::vector<uint8_t> img(templates().images.begin(), templates().images.end());
   if (size >= 2) {
@@ -154,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zt::compute_contract_totals(header, detail, rules, zt::contract_tax_parameters(header), &totals);
   std::memcpy(zt::_file[zt::kFileZt1]->rec_buf, header, kHeader);
   std::memcpy(zt::_file[zt::kFileZt2]->rec_buf, detail, kDetail);
-  zt::contract_totals(&totals);
+  (void)zt::contract_totals(&totals);  // hostile records may give any status
   double sales[zt::kMaxColumns] = {};
   {
     zt::ReportRun run(zt::pnsales_report_profile());

@@ -2,6 +2,7 @@
 // at every firm.  Any bytes must load or be refused with a message; the
 // loaded lists are then used the way a report uses them.
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "console/console.h"
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     --size;
   }
   zt::fuzz::write_file(path, data, size);
-  zt::console_start_with_keys(keys.c_str());
+  if (zt::console_start_with_keys(keys.c_str()) != 0) std::abort();
   zt::ReportRun run(zt::pnsales_profile());
   if (selector & 0x80) {
     if (zt::load_histograms(path.c_str()) == 0) {

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "console/console.h"
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string keys = (selector & 0x10) ? "<F2><Down><Down><Enter>" : "";
   keys += (selector & 0x20) ? "<F2><Up><Enter><F2><Down><Enter>" : "";
   keys += "PPPPPPPP";
-  zt::console_start_with_keys(keys.c_str());
+  if (zt::console_start_with_keys(keys.c_str()) != 0) std::abort();
   int kind = (selector & 0x07) - 1;  // -1 (none) to 6 (beyond "DFRE")
   try {
     if (zt::select_printer(kind) >= 0) {

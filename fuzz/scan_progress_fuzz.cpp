@@ -67,7 +67,7 @@ void open_firm_once() {
     std::string path = zt::fuzz::scratch_dir("scan") + "/CSHDV.DAT";
     zt::fuzz::write_file(path, defs.data(), defs.size());
     zt::ReportRun run(zt::cashadv_report_profile());
-    zt::console_start_with_keys(zt::fuzz::enter_keys(8).c_str());
+    if (zt::console_start_with_keys(zt::fuzz::enter_keys(8).c_str()) != 0) std::abort();
     if (zt::load_columns(12, path.c_str()) != 0) std::abort();
     loaded_columns() = run.definitions;
     return true;
@@ -101,7 +101,7 @@ std::string header_of(const uint8_t* b, size_t index) {
 // Replaces the case header file's records by `records`.
 void load_headers(const std::vector<std::string>& records) {
   zt::FileEntry* cases = zt::_file[zt::kFileZt1];
-  zt::bt_close(cases);
+  (void)zt::bt_close(cases);  // re-created next
   if (zt::create_package_file(cases->path, "zt1", true) != 0) std::abort();
   size_t failed = 0;
   if (zt::insert_records(cases->path, records, &failed) != 0) std::abort();
@@ -117,7 +117,7 @@ void run_scan(const char* which, const zt::ReportProfile& profile, const zt::Sel
   run.definitions = loaded_columns();
   run.selection = selection;
   const std::string keys = zt::fuzz::enter_keys(kKeys);
-  zt::console_start_with_keys(keys.c_str());
+  if (zt::console_start_with_keys(keys.c_str()) != 0) std::abort();
   g_steps = 0;
   zt::set_scan_step_observer([which] {
     if (++g_steps > g_step_limit) {

@@ -46,7 +46,7 @@ struct ContractScanSpec {
 // that ends the scan, a failed group allocation) with the status of the
 // last call in btrv_errno; kScanStopped when the operator answered the
 // per-contract trace message with QUIT (the program ends quietly).
-int scan_preneed_contracts(const ContractScanSpec& spec, bool trace);
+[[nodiscard]] int scan_preneed_contracts(const ContractScanSpec& spec, bool trace);
 
 // The credits_as_allowances flag of the loaded header's location (the
 // first location when its number is invalid); false when the location

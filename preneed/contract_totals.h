@@ -74,7 +74,7 @@ void compute_contract_totals(const uint8_t* header, const uint8_t* detail,
 // used.  Returns 0 when the table is complete, 1 when the location record
 // cannot be read (after "Error finding location number %d for totals.";
 // the table then holds only zeros).
-int contract_totals(ContractTotals* totals);
+[[nodiscard]] int contract_totals(ContractTotals* totals);
 
 // Whether the A/R file holds an entry for the loaded header's name and
 // account number: 1 yes, 0 no, -1 when the A/R file cannot be opened (after

@@ -40,7 +40,7 @@ double gross_margin(const double* amounts);
 void fill_merchandise_amounts(double* amounts);
 
 // The record scan of pnmerch.  Returns a ScanResult.
-int run_preneed_merchandise_body(bool trace);
+[[nodiscard]] int run_preneed_merchandise_body(bool trace);
 
 // The pnmerch profile with its body hook.
 const ReportProfile& pnmerch_report_profile();

@@ -32,7 +32,7 @@ void fill_sales_amounts(double* amounts);
 void correct_tax_columns(double* amounts, double tax1_total, double tax2_total);
 
 // The record scan of pnsales.  Returns a ScanResult.
-int run_preneed_sales_body(bool trace);
+[[nodiscard]] int run_preneed_sales_body(bool trace);
 
 // The pnsales profile with its body hook.
 const ReportProfile& pnsales_report_profile();

@@ -21,7 +21,7 @@ inline constexpr int kServiceTotal = 11;
 void fill_service_amounts(double* amounts);
 
 // The record scan of pnservice.  Returns a ScanResult.
-int run_preneed_service_body(bool trace);
+[[nodiscard]] int run_preneed_service_body(bool trace);
 
 // The pnservice profile with its body hook.
 const ReportProfile& pnservice_report_profile();

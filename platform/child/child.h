@@ -11,7 +11,7 @@ namespace zt {
 // them as usual.  `inherit_fd` (or -1) stays open in the child.  Returns 0
 // when the program ran (its exit status in *exit_status, or 128 + signal),
 // else the error number of the failed start (2 when it was not found).
-int run_child(const char* program, const std::vector<std::string>& args, int inherit_fd,
+[[nodiscard]] int run_child(const char* program, const std::vector<std::string>& args, int inherit_fd,
               int* exit_status);
 
 }  // namespace zt
