@@ -82,7 +82,14 @@ a device); a value beginning with
 .B |
 is a command run by /bin/sh that receives the report on its standard input,
 for example
-.IR "|lp -d office" .
+.IR "|lp -d office" ;
+.BI pdf: PATH
+and
+.BI text: PATH
+(or
+.BI pdf:| COMMAND\fR,\fP
+.BI text:| COMMAND\fR)\fP
+turn the report into a PDF or plain text when it ends.
 Unset: /dev/lp0, /dev/lp1, /dev/lp2.
 .TP
 .B ZTCSV

@@ -33,8 +33,8 @@ const std::vector<std::string> kKeys = {
 const std::vector<std::string> kWhereAndStop = {
     "",
     "Where the report goes",
-    "  To the workstation's report printer (info.NNN in ZTINFO, zt.prn), on its",
-    "  port LPT1: to LPT3: as ZTLPT1 to ZTLPT3 set it: a file, a device or |command.",
+    "  To the report printer of the workstation (info.NNN, zt.prn), on its port,",
+    "  set by ZTLPT1 to ZTLPT3: a file, a device, |command, pdf:FILE, text:FILE.",
     "",
     "How to stop",
     "  F3 at any prompt ends the run.  Any key while printing pauses; then F3",

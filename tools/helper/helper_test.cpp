@@ -76,6 +76,8 @@ TEST_F(Helper, ShowsThePageOfTheCallingProgramAndReturnsOnAnyKey) {
     for (const char* part :
          {"Keys", "The dialogue", "Where the report goes", "How to stop", "Press any key to return."})
       EXPECT_NE(page.find(part), std::string::npos) << part << "\n" << page;
+    // No line runs into the last column, where the screen would cut it.
+    for (int row = 1; row < 24; ++row) EXPECT_LE(r.screen_line(0, row).size(), 79u) << row;
     // vestrasales and arcollect never ask for detail or summary.
     const std::string name = c.program;
     EXPECT_EQ(page.find("D (or Enter)") == std::string::npos, name == "vestrasales" || name == "arcollect");
