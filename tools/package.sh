@@ -25,6 +25,8 @@ mkdir -p "$work/src/debian"
 printf 'Source: zt-reports\n\nPackage: zt-reports\nArchitecture: any\n' > "$work/src/debian/control"
 depends=$(cd "$work/src" && dpkg-shlibdeps -O "$stage"/usr/bin/* 2> /dev/null | sed -n 's/^shlibs:Depends=//p')
 [ -n "$depends" ] || { echo "package: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
+# The PDF ports draw in DejaVu Sans Mono, which no library names.
+depends="$depends, fonts-dejavu-core"
 
 mkdir -p "$stage/DEBIAN"
 size=$(du -sk "$stage/usr" | cut -f1)

@@ -113,7 +113,7 @@ TEST_F(Install, PackageHoldsTheInstalledFilesAndDeclaresItsLibraries) {
 
   const std::string depends = shell("dpkg-deb -f '" + deb + "' Depends", &status);
   EXPECT_EQ(status, 0);
-  for (const char* lib : {"libc6", "libsqlite3-0", "libncursesw6", "libstdc++6"})
+  for (const char* lib : {"libc6", "libsqlite3-0", "libncursesw6", "libstdc++6", "fonts-dejavu-core"})
     EXPECT_NE(depends.find(lib), std::string::npos) << lib << " in " << depends;
   EXPECT_EQ(shell("dpkg-deb -f '" + deb + "' Package", &status), "zt-reports\n");
 }
