@@ -2,16 +2,20 @@
 // 2,000 lie in the report period, beside the same report over a file that
 // holds only those 2,000.  The scan reads only the period, so the two runs
 // should take about the same time; the figure is the ratio of the times
-// (target: at most 1.5).
+// (target: at most 1.5).  Then, with a database server (ZT_TEST_PGSERVER),
+// the big firm once more with its files on the server, and the ratio of
+// that run's time to the run over SQLite files.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "data/layout.h"
 #include "data/record_images.h"
 #include "platform/recmgr/btrv.h"
+#include "platform/recmgr/recmgr_testutil.h"
 #include "tests/support/firm_builder.h"
 #include "util/text.h"
 #include "tests/support/program_run.h"
@@ -154,5 +158,37 @@ int main() {
   std::printf("pnsales, %d of %d contracts in the period: %.3f s; only the period's: %.3f s\n",
               kGroups * kInsidePerGroup, kGroups * kPerGroup, best_big, best_small);
   std::printf("ratio big/small: %.2f (target at most 1.5)\n", best_big / best_small);
+
+  // The same period scan with the firm's files on the database server
+  // (ZT_TEST_PGSERVER, which make bench starts), beside the files.
+  const std::string server = zt::test_server_conninfo();
+  if (server.empty()) {
+    std::printf("no database server (ZT_TEST_PGSERVER): the run on the server is left out\n");
+    return 0;
+  }
+  setenv("ZTSERVER", server.c_str(), 1);
+  auto s0 = std::chrono::steady_clock::now();
+  FirmBuilder server_firm;
+  build_period_firm(server_firm);
+  if (!server_firm.build() || !add_outside_contracts(server_firm.path("zt1"))) {
+    std::fprintf(stderr, "could not fill %s on the server\n", server_firm.path("zt1").c_str());
+    return 1;
+  }
+  std::printf("built on the server: %ld contracts in %.1f s\n", server_firm.record_count("zt1"),
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - s0).count());
+  double best_server = 1e9;
+  size_t server_bytes = 0;
+  for (int k = 0; k < kRuns; ++k) {
+    const double t = run_report(server_firm.dir(), &server_bytes);
+    if (t < 0) return 1;
+    best_server = std::min(best_server, t);
+  }
+  if (server_bytes != big_bytes) {
+    std::fprintf(stderr, "the report on the server differs: %zu and %zu bytes\n", server_bytes, big_bytes);
+    return 1;
+  }
+  std::printf("pnsales over %d contracts on the database server: %.3f s; on SQLite files: %.3f s\n",
+              kGroups * kPerGroup, best_server, best_big);
+  std::printf("ratio server/files: %.2f\n", best_server / best_big);
   return 0;
 }

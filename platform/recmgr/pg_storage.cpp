@@ -290,10 +290,18 @@ std::string PgFile::seek_sql(int key, SeekMode mode) const {
 }
 
 int PgFile::query(int key, SeekMode mode, std::string_view ordered_key, uint32_t position, int limit) {
+  // A fresh position reads one row through a statement of its own: with the
+  // limit fixed in its text the server plans it as the single index probe
+  // it is, where a limit given as a parameter is planned for many rows.
   std::string name = "seek_" + std::to_string(key + 1) + "_" + std::to_string(static_cast<int>(mode));
+  std::string sql = seek_sql(key, mode);
+  if (limit == 1) {
+    name += "_1";
+    sql.replace(sql.rfind("LIMIT $3"), std::string::npos, "LIMIT 1");
+  }
   std::vector<PgParam> params{key == kPhysicalOrder ? PgParam::null() : PgParam::of_bytes(ordered_key),
                               PgParam::of_int8(position), PgParam::of_int8(limit)};
-  int st = conn_->exec(name, seek_sql(key, mode), params, &rows_);
+  int st = conn_->exec(name, sql, params, &rows_);
   if (st != kStatusOk) {
     end_scan();
     return st;
