@@ -194,6 +194,7 @@ class SqliteFile : public StoredFile {
   [[nodiscard]] int begin_write();
   [[nodiscard]] int end_write(int st);
   void lose_transaction_on(int rc);
+  [[nodiscard]] int close_transaction(bool make);
   [[nodiscard]] int check_unique(const OrderedKeys& keys);
   [[nodiscard]] int stored_keys(uint32_t position, const KeysOfRecord& keys_of, OrderedKeys* keys);
   [[nodiscard]] int write_keys(uint32_t position, const OrderedKeys& old_keys, const OrderedKeys& keys);
@@ -681,27 +682,22 @@ int SqliteFile::begin_transaction() {
   return st;
 }
 
-int SqliteFile::end_transaction() {
-  if (txn_lost_) {
-    txn_lost_ = false;
-    return kStatusIoError;
-  }
-  if (!in_txn_) return kStatusNoTransaction;
-  end_scan();
-  if (read_) sqlite3_reset(read_);
-  in_txn_ = false;
-  return commit();  // rolls back when it fails
-}
+int SqliteFile::end_transaction() { return close_transaction(/*make=*/true); }
+int SqliteFile::abort_transaction() { return close_transaction(/*make=*/false); }
 
-int SqliteFile::abort_transaction() {
+// Ends the caller's transaction, making its writes or dropping them.  A
+// transaction lost to a failure is gone already: End learns so (2), Abort
+// has nothing left to do.
+int SqliteFile::close_transaction(bool make) {
   if (txn_lost_) {
     txn_lost_ = false;
-    return kStatusOk;
+    return make ? kStatusIoError : kStatusOk;
   }
   if (!in_txn_) return kStatusNoTransaction;
   end_scan();
   if (read_) sqlite3_reset(read_);
   in_txn_ = false;
+  if (make) return commit();  // rolls back when it fails
   rollback();
   return kStatusOk;
 }

@@ -16,6 +16,7 @@
 #include <set>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -105,6 +106,27 @@ class ZtutilLoadSave : public ::testing::Test {
     return run.run();
   }
   std::string path(const std::string& n) { return firm.path(n); }
+  // Runs `ztutil load ar in.seq` again and again for 3 seconds, each killed
+  // at a random point unless it ends first, then `after` looks at the file.
+  // Returns the number of loads killed.
+  int kill_loads(unsigned seed, const std::function<void()>& after) {
+    std::mt19937 random(seed);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    int kills = 0;
+    while (std::chrono::steady_clock::now() < until && !HasFatalFailure()) {
+      pid_t pid = start_ztutil({"load", path("ar"), path("in.seq")}, path("out"));
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 150000));
+      kill(pid, SIGKILL);
+      int status = wait_status(pid);
+      if (status == -1) ++kills;
+      else EXPECT_EQ(status, 0) << test::read_file(path("out"));
+      after();
+    }
+    return kills;
+  }
+  void remove_ar() {
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path("ar") + suffix);
+  }
   // The names in the firm directory.
   std::vector<std::string> names() {
     std::vector<std::string> out;
@@ -176,22 +198,13 @@ TEST_F(ZtutilLoadSave, InputMustBeARegularFileOrAPipe) {
 // building directory); the next load succeeds.
 TEST_F(ZtutilLoadSave, KilledLoadIntoAMissingFileLeavesNoFile) {
   ASSERT_TRUE(test::write_file(path("in.seq"), ar_seq(0, 20000)));
-  std::mt19937 random(7);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  int kills = 0;
-  while (std::chrono::steady_clock::now() < until) {
-    pid_t pid = start_ztutil({"load", path("ar"), path("in.seq")}, path("out"));
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 150000));
-    kill(pid, SIGKILL);
-    int status = wait_status(pid);
-    if (status == -1) ++kills;
-    else ASSERT_EQ(status, 0) << test::read_file(path("out"));
+  const int kills = kill_loads(7, [this] {
     // No file, or (killed once it was in place, or finished) the whole of it.
     struct stat st;
-    if (::stat(path("ar").c_str(), &st) != 0) continue;
+    if (::stat(path("ar").c_str(), &st) != 0) return;
     ASSERT_EQ(firm.record_count("ar"), 20000) << "a load left part of " << path("ar");
-    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path("ar") + suffix);
-  }
+    remove_ar();
+  });
   EXPECT_GT(kills, 0);
   RunResult r = ztutil({"load", path("ar"), path("in.seq")});
   ASSERT_EQ(r.exit_status, 0) << r.describe();
@@ -224,21 +237,14 @@ TEST_F(ZtutilLoadSave, LoadIntoAnExistingFileIsAllOrNoneWhateverHappens) {
       if (thread.joinable()) thread.join();
     }
   } join{stop, reader};
-  std::mt19937 random(11);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  int kills = 0;
-  while (std::chrono::steady_clock::now() < until) {
-    pid_t pid = start_ztutil({"load", path("ar"), path("in.seq")}, path("out"));
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 150000));
-    kill(pid, SIGKILL);
-    if (wait_status(pid) == -1) ++kills;
+  const int kills = kill_loads(11, [&] {
     // Killed before its end or after it, or finished: before or after.
     const long n = firm.record_count("ar");
     ASSERT_TRUE(n == 100 || n == 100 + kMore) << n << " records after a load";
-    if (n == 100) continue;
-    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path("ar") + suffix);
+    if (n == 100) return;
+    remove_ar();
     ASSERT_EQ(ztutil({"load", path("ar"), path("first.seq")}).exit_status, 0);
-  }
+  });
   stop = true;
   reader.join();
   EXPECT_GT(kills, 0);
