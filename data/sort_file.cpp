@@ -1,5 +1,6 @@
 #include "data/sort_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 
 #include <cassert>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -70,6 +72,48 @@ std::set<std::string>& prepared_files() {
 }
 
 std::string lock_path(const char* path) { return std::string(path) + ".lock"; }
+
+// The private directory of this run's sort files, when it has one.
+std::string& private_sort_dir() {
+  static std::string dir;
+  return dir;
+}
+
+// Removes the private directory with what is left in it (a sort file an
+// aborted printout left, its lock file); registered with atexit.
+void remove_private_sort_dir() {
+  const std::string& dir = private_sort_dir();
+  if (dir.empty()) return;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (const dirent* e = ::readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+        ::unlink((dir + "/" + e->d_name).c_str());
+    ::closedir(d);
+  }
+  ::rmdir(dir.c_str());
+}
+
+// Where the run's sort files go: the A/R directory, or, when this process
+// may not write that existing directory (a firm's data read by a user who
+// may only read them), a directory of its own under TMPDIR (default /tmp), made on first
+// use and removed with its files when the process ends.  Nobody else uses
+// that directory, so its guard never waits.
+std::string sort_directory() {
+  const std::string arpt = arpt_dir();
+  if (data_on_server() || ::access(arpt.empty() ? "/" : arpt.c_str(), W_OK) == 0) return arpt;
+  // A directory that is missing or not one is the A/R directory's fault,
+  // reported by the creation there.
+  if (errno != EACCES && errno != EROFS) return arpt;
+  std::string& dir = private_sort_dir();
+  if (dir.empty()) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string name = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zt-sort-XXXXXX";
+    if (::mkdtemp(name.data()) == nullptr) return arpt;  // the creation there then reports the fault
+    dir = name;
+    std::atexit(remove_private_sort_dir);
+  }
+  return dir;
+}
 
 }  // namespace
 
@@ -187,9 +231,10 @@ void delete_sort_file(const char* path) {
 }
 
 int open_sort_file(FileEntry* entry, const char* name) {
-  if (!set_entry_path(entry, arpt_dir(), name)) {
+  const std::string dir = sort_directory();
+  if (!set_entry_path(entry, dir, name)) {
     // Refused rather than cut: a shortened path would name another file.
-    std::string path = arpt_dir() + name;
+    std::string path = dir + name;
     show_error(strprintf("error creating %s - %s\n", path.c_str(),
                          status_with_words(kStatusInvalidFileName).c_str()));
     return 1;

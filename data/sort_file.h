@@ -73,7 +73,9 @@ bool sort_file_held(const char* path);
 // are not reported.
 void delete_sort_file(const char* path);
 
-// Prepares a run's sort file `name` ("/arsort.tmp") in the A/R directory:
+// Prepares a run's sort file `name` ("/arsort.tmp") in the A/R directory
+// (in a private temporary directory of the run when this process may not
+// write the A/R directory):
 // sets the entry's path (a path too long is refused, never cut), takes the
 // guard, deletes any old file, creates it from the entry's spec and opens
 // it in accelerated mode.  0; 1 after the operator has seen the failure
