@@ -1,9 +1,10 @@
-// A firm's data read by a user who may not write it: the report prints,
+// A firm's data read by a user who may not write it: the reports print,
 // nothing is created beside the files, and only the creation of an empty
 // case detail record is refused, with the reason on the screen.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 
@@ -33,7 +34,7 @@ std::set<std::string> names_in(const std::string& dir) {
   return names;
 }
 
-TEST(ReadOnlyFirm, ReportAsAUserWhoCannotWriteTheFiles) {
+TEST(ReadOnlyFirm, ReportsAsAUserWhoCannotWriteTheFiles) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run a report as the user nobody";
   if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is not installed";
   if (data_on_server()) GTEST_SKIP() << "read-only through file permissions; on the database server a role's privileges decide";
@@ -63,18 +64,23 @@ TEST(ReadOnlyFirm, ReportAsAUserWhoCannotWriteTheFiles) {
   // The quick start's dialogue; at the contract without detail: any key,
   // Y to create the record, a key after the refusal and one after the
   // contract is passed over.
-  ASSERT_TRUE(test::write_file(out + "/keys", "<Enter>Q3<Enter>95<Enter><Enter>PxYxxN"));
   const std::set<std::string> before = names_in(firm);
 
-  RunResult r = ProgramRun("/usr/bin/setpriv", firm)
-                    .arg(std::string("--reuid=") + kNobody)
-                    .arg(std::string("--regid=") + kNobody)
-                    .arg("--clear-groups")
-                    .arg(std::string(ZT_BIN_DIR) + "/pnsales")
-                    .env("ZTKEYS", out + "/keys")
-                    .env("ZTSCREEN", out + "/screen")
-                    .env("ZTLPT1", out + "/report")
-                    .run();
+  // The user nobody runs the program, its own files in `out`.
+  auto run_as_nobody = [&](const std::string& program, const std::string& keys) {
+    EXPECT_TRUE(test::write_file(out + "/keys", keys));
+    return ProgramRun("/usr/bin/setpriv", firm)
+        .arg(std::string("--reuid=") + kNobody)
+        .arg(std::string("--regid=") + kNobody)
+        .arg("--clear-groups")
+        .arg(std::string(ZT_BIN_DIR) + "/" + program)
+        .env("ZTKEYS", out + "/keys")
+        .env("ZTSCREEN", out + "/screen")
+        .env("ZTLPT1", out + "/report")
+        .env("TMPDIR", out)
+        .run();
+  };
+  RunResult r = run_as_nobody("pnsales", "<Enter>Q3<Enter>95<Enter><Enter>PxYxxN");
   EXPECT_EQ(r.exit_status, 0) << r.describe();
   EXPECT_NE(r.printer.find("Preneed Sales Summary Report For the Third Quarter, 1995"), std::string::npos)
       << r.describe();
@@ -82,6 +88,30 @@ TEST(ReadOnlyFirm, ReportAsAUserWhoCannotWriteTheFiles) {
   EXPECT_TRUE(r.screen_contains("Error writing record in ZT2 - 46 (access denied)")) << r.describe();
   EXPECT_FALSE(r.screen_contains("Error opening")) << r.describe();
   EXPECT_EQ(names_in(firm), before);  // no log, index or lock file beside the data
+
+  // The A/R reports make their sort files in a directory of their own,
+  // removed at their end.
+  std::set<std::string> out_before = names_in(out);
+  out_before.erase("report");
+  struct Case {
+    const char* program;
+    const char* keys;
+    const char* title;
+  };
+  // arcollect at the contract without detail: a key, N (no record made).
+  for (const Case& c : {Case{"vestrasales", "Y<Enter>Q3<Enter>95<Enter>PN", "Vestra"},
+                        Case{"arcollect", "<Enter><Enter>PxNx", "Director:"}}) {
+    SCOPED_TRACE(c.program);
+    std::remove((out + "/report").c_str());
+    RunResult ar = run_as_nobody(c.program, c.keys);
+    EXPECT_EQ(ar.exit_status, 0) << ar.describe();
+    EXPECT_NE(ar.printer.find(c.title), std::string::npos) << ar.describe();
+    EXPECT_FALSE(ar.screen_contains("error creating")) << ar.describe();
+    EXPECT_EQ(names_in(firm), before);
+    std::set<std::string> out_after = names_in(out);
+    out_after.erase("report");
+    EXPECT_EQ(out_after, out_before);  // no private directory left behind
+  }
 
   ASSERT_EQ(system(("chmod -R u+w '" + base + "'").c_str()), 0);
   test::remove_tree(base);
