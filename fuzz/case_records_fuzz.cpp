@@ -29,6 +29,7 @@
 #include "engine/page.h"
 #include "engine/profile.h"
 #include "engine/report_run.h"
+#include "fuzz/fuzz_columns.h"
 #include "fuzz/fuzz_dir.h"
 #include "preneed/contract_totals.h"
 #include "preneed/pnsales_body.h"
@@ -118,12 +119,7 @@ void open_firm_once() {
     std::string defs;
     for (int i = 0; i < 12; ++i)
       defs += std::to_string(4000 + 100 * (i % 10)) + "-" + std::to_string(4099 + 100 * (i % 10)) + "+1110\n";
-    std::string path = zt::fuzz::scratch_dir("records") + "/SALES.DEF";
-    zt::fuzz::write_file(path, defs.data(), defs.size());
-    zt::ReportRun run(zt::cashadv_report_profile());
-    if (zt::console_start_with_keys(zt::fuzz::enter_keys(8).c_str()) != 0) std::abort();
-    if (zt::load_columns(12, path.c_str()) != 0) std::abort();
-    loaded_columns() = run.definitions;
+    loaded_columns() = zt::fuzz::load_column_file("records", "SALES.DEF", defs, 12, zt::cashadv_report_profile());
     return true;
   }();
   (void)done;

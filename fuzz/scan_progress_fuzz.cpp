@@ -34,6 +34,7 @@
 #include "engine/scan_progress.h"
 #include "engine/selection.h"
 #include "print/printer.h"
+#include "fuzz/fuzz_columns.h"
 #include "fuzz/fuzz_dir.h"
 #include "preneed/contract_scan.h"
 #include "preneed/pnsales_body.h"
@@ -64,12 +65,7 @@ void open_firm_once() {
     setenv("ZTLPT1", "/dev/null", 1);
     std::string defs;
     for (int i = 0; i < 12; ++i) defs += "1000-5999\n";
-    std::string path = zt::fuzz::scratch_dir("scan") + "/CSHDV.DAT";
-    zt::fuzz::write_file(path, defs.data(), defs.size());
-    zt::ReportRun run(zt::cashadv_report_profile());
-    if (zt::console_start_with_keys(zt::fuzz::enter_keys(8).c_str()) != 0) std::abort();
-    if (zt::load_columns(12, path.c_str()) != 0) std::abort();
-    loaded_columns() = run.definitions;
+    loaded_columns() = zt::fuzz::load_column_file("scan", "CSHDV.DAT", defs, 12, zt::cashadv_report_profile());
     return true;
   }();
   (void)done;
