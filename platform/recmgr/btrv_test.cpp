@@ -717,16 +717,20 @@ TEST_P(RecmgrProcesses, KilledWriterLosesNothingAcknowledged) {
 // another opener until it ends, an abort, a close or a killed process
 // leaves the file as it was, and a write refused inside it leaves nothing
 // of itself while the rest goes on.
-class RecmgrTransactions : public ::testing::Test {
+class RecmgrTransactions : public EngineTest {
  protected:
   void SetUp() override {
-    if (std::getenv("ZTSERVER") != nullptr) GTEST_SKIP() << "the server engine has no transactions yet";
+    EngineTest::SetUp();
+    if (IsSkipped()) return;
     path_ = make_scratch_dir() + "/cases";
     ASSERT_EQ(create_file(path_, cases_spec()), 0);
     ASSERT_EQ(f_.open(path_), 0);
     ASSERT_EQ(f_.insert(numbered_rec(0)), 0);
   }
-  void TearDown() override { (void)f_.close(); }
+  void TearDown() override {
+    (void)f_.close();
+    EngineTest::TearDown();
+  }
   // Records another opener of the file sees.
   size_t seen_by_another() {
     Open other;
@@ -740,8 +744,9 @@ class RecmgrTransactions : public ::testing::Test {
   std::string path_;
   Open f_;
 };
+INSTANTIATE_ENGINES(RecmgrTransactions);
 
-TEST_F(RecmgrTransactions, EndMakesAllAtOnceAbortNone) {
+TEST_P(RecmgrTransactions, EndMakesAllAtOnceAbortNone) {
   for (int end_op : {kOpAbortTransaction, kOpEndTransaction}) {
     SCOPED_TRACE(end_op);
     ASSERT_EQ(control(kOpBeginTransaction), 0);
@@ -759,7 +764,7 @@ TEST_F(RecmgrTransactions, EndMakesAllAtOnceAbortNone) {
   EXPECT_EQ(f_.get(kOpGetEqual, 0, numbered_rec(kOpAbortTransaction * 100 + 1).substr(0, 10)), kStatusKeyNotFound);  // aborted
 }
 
-TEST_F(RecmgrTransactions, RefusedWritesInsideLeaveNothingOfThemselves) {
+TEST_P(RecmgrTransactions, RefusedWritesInsideLeaveNothingOfThemselves) {
   ASSERT_EQ(control(kOpBeginTransaction), 0);
   ASSERT_EQ(f_.insert(numbered_rec(1)), 0);
   // A duplicate on the unique key 0: refused, and none of its other keys
@@ -785,7 +790,7 @@ TEST_F(RecmgrTransactions, RefusedWritesInsideLeaveNothingOfThemselves) {
   EXPECT_EQ(f_.data, numbered_rec(0));
 }
 
-TEST_F(RecmgrTransactions, CloseAndKillLeaveTheFileAsItWas) {
+TEST_P(RecmgrTransactions, CloseAndKillLeaveTheFileAsItWas) {
   ASSERT_EQ(control(kOpBeginTransaction), 0);
   ASSERT_EQ(f_.insert(numbered_rec(1)), 0);
   ASSERT_EQ(f_.close(), 0);  // never commits
@@ -820,7 +825,7 @@ TEST_F(RecmgrTransactions, CloseAndKillLeaveTheFileAsItWas) {
   EXPECT_EQ(seen_by_another(), 2u);
 }
 
-TEST_F(RecmgrTransactions, ReadOnlyOpenerCannotBeginOne) {
+TEST_P(RecmgrTransactions, ReadOnlyOpenerCannotBeginOne) {
   Open reader;
   ASSERT_EQ(reader.open(path_, kModeReadOnly), 0);
   EXPECT_EQ(reader.call(kOpBeginTransaction, 0), kStatusAccessDenied);

@@ -203,7 +203,9 @@ class PgFile : public StoredFile {
       : conn_(std::move(conn)), id_(id), spec_(std::move(spec)), batch_inserts_(batch_inserts) {}
   ~PgFile() override {
     // Close reports a failed commit through finish(); a file dropped
-    // without Close (the process ending) can only try.
+    // without Close (the process ending) can only try.  The caller's
+    // transaction is never committed here.
+    if (in_txn_) conn_->rollback();
     (void)flush_batch();
   }
 
@@ -217,7 +219,13 @@ class PgFile : public StoredFile {
                            const OrderedKeys& keys) override;
   [[nodiscard]] int remove(uint32_t position, const KeysOfRecord& old_keys_of) override;
   [[nodiscard]] int count(uint32_t* records) override;
-  [[nodiscard]] int finish() override { return flush_batch(); }
+  [[nodiscard]] int finish() override {
+    if (in_txn_ || txn_lost_) (void)close_transaction(false);
+    return flush_batch();
+  }
+  [[nodiscard]] int begin_transaction() override;
+  [[nodiscard]] int end_transaction() override { return close_transaction(/*make=*/true); }
+  [[nodiscard]] int abort_transaction() override { return close_transaction(/*make=*/false); }
 
  private:
   [[nodiscard]] int query(int key, SeekMode mode, std::string_view ordered_key, uint32_t position, int limit);
@@ -228,6 +236,10 @@ class PgFile : public StoredFile {
   [[nodiscard]] int batch_written(int st);
   [[nodiscard]] int lock_record(uint32_t position, const KeysOfRecord& keys_of, OrderedKeys* keys, bool in_batch);
   [[nodiscard]] int finish_write(int st);
+  [[nodiscard]] int close_transaction(bool make);
+  [[nodiscard]] int begin_savepoint();
+  [[nodiscard]] int end_savepoint(int st);
+  void lose_transaction();
   bool is_unique(size_t key) const { return !spec_.keys[key].duplicates; }
   std::string seek_sql(int key, SeekMode mode) const;
 
@@ -235,6 +247,10 @@ class PgFile : public StoredFile {
   int id_;
   FileSpec spec_;
   bool batch_inserts_;
+  // The caller's transaction: open, or lost to a failure (rolled back)
+  // until the caller ends or abandons it.
+  bool in_txn_ = false;
+  bool txn_lost_ = false;
   bool in_batch_ = false;
   int batch_count_ = 0;
   long long batch_started_ = 0;
@@ -382,6 +398,7 @@ int PgFile::flush_batch() {
 
 int PgFile::insert(std::string_view record, const OrderedKeys& keys, uint32_t* position) {
   end_scan();
+  if (txn_lost_) return kStatusIoError;
   if (int st = open_batch(); st != kStatusOk) return st;
   // One statement writes the record and its key rows, or nothing: it finds
   // a unique key already taken first, so that a refused insert leaves an
@@ -405,6 +422,16 @@ int PgFile::insert(std::string_view record, const OrderedKeys& keys, uint32_t* p
   int st = conn_->exec("insert", sql, params, &r);
   bool refused = st == kStatusOk && r.rows() == 0;  // a unique key taken: nothing written
   if (refused) return kStatusDuplicateKey;
+  if (in_txn_) {
+    // The statement wrote all or nothing; one that failed took the whole
+    // transaction with it on the server.
+    if (st != kStatusOk && conn_->transaction_failed()) lose_transaction();
+    if (st != kStatusOk) return st;
+    const int64_t at = r.int8(0, 0);
+    if (at <= 0 || at > 0xFFFFFFFFLL) return kStatusIoError;  // positions are 32 bits
+    *position = static_cast<uint32_t>(at);
+    return kStatusOk;
+  }
   int64_t pos = st == kStatusOk ? r.int8(0, 0) : 0;
   if (st == kStatusOk && (pos <= 0 || pos > 0xFFFFFFFFLL)) st = kStatusIoError;  // positions are 32 bits
   if (in_batch_) {
@@ -420,9 +447,10 @@ int PgFile::insert(std::string_view record, const OrderedKeys& keys, uint32_t* p
   return kStatusOk;
 }
 
-// Opens the batch of an accelerated file, unless one is open.
+// Opens the batch of an accelerated file, unless one is open (or the
+// caller's transaction holds the writes).
 int PgFile::open_batch() {
-  if (!batch_inserts_ || in_batch_) return kStatusOk;
+  if (!batch_inserts_ || in_batch_ || in_txn_) return kStatusOk;
   int st = conn_->exec_simple("BEGIN");
   if (st != kStatusOk) return st;
   in_batch_ = true;
@@ -472,9 +500,16 @@ int PgFile::finish_write(int st) {
 
 int PgFile::update(uint32_t position, const KeysOfRecord& old_keys_of, std::string_view record,
                    const OrderedKeys& keys) {
+  // Inside the caller's transaction a savepoint stands for the write's own
+  // transaction.
+  const bool in_txn = in_txn_ || txn_lost_;
+  if (in_txn) {
+    if (int st = begin_savepoint(); st != kStatusOk) return st;
+  }
+  auto done = [&](int st) { return in_txn ? end_savepoint(st) : finish_write(st); };
   OrderedKeys old_keys;
-  int st = lock_record(position, old_keys_of, &old_keys, false);
-  if (st != kStatusOk) return finish_write(st);
+  int st = lock_record(position, old_keys_of, &old_keys, in_txn);
+  if (st != kStatusOk) return done(st);
   // Per key, the old and the new ordered key are given only when they
   // differ; both are NULL for a key the update leaves alone.
   std::string sql = "WITH u AS (UPDATE " + rec_table(id_) + " SET data = $1 WHERE pos = $2)";
@@ -495,13 +530,20 @@ int PgFile::update(uint32_t position, const KeysOfRecord& old_keys_of, std::stri
   }
   sql += " SELECT 1";
   st = conn_->exec("update", sql, params);
-  return finish_write(st);
+  return done(st);
 }
 
 int PgFile::remove(uint32_t position, const KeysOfRecord& old_keys_of) {
+  const bool in_txn = in_txn_ || txn_lost_;
+  if (in_txn) {
+    if (int st = begin_savepoint(); st != kStatusOk) return st;
+  }
+  auto done = [&](int st) {
+    return in_txn ? end_savepoint(st) : batch_inserts_ ? batch_written(st) : finish_write(st);
+  };
   OrderedKeys old_keys;
-  int st = lock_record(position, old_keys_of, &old_keys, batch_inserts_);
-  if (st != kStatusOk) return batch_inserts_ ? batch_written(st) : finish_write(st);
+  int st = lock_record(position, old_keys_of, &old_keys, in_txn || batch_inserts_);
+  if (st != kStatusOk) return done(st);
   std::string sql = "WITH d AS (DELETE FROM " + rec_table(id_) + " WHERE pos = $1)";
   std::vector<PgParam> params{PgParam::of_int8(position)};
   for (size_t k = 0; k < spec_.keys.size(); ++k) {
@@ -512,7 +554,59 @@ int PgFile::remove(uint32_t position, const KeysOfRecord& old_keys_of) {
   }
   sql += " SELECT 1";
   st = conn_->exec("delete", sql, params);
-  return batch_inserts_ ? batch_written(st) : finish_write(st);
+  return done(st);
+}
+
+int PgFile::begin_transaction() {
+  if (in_txn_ || txn_lost_) return kStatusTransactionActive;
+  end_scan();
+  if (int st = flush_batch(); st != kStatusOk) return st;
+  int st = conn_->exec_simple("BEGIN");
+  if (st == kStatusOk) in_txn_ = true;
+  return st;
+}
+
+// Ends the caller's transaction, making its writes or dropping them.  A
+// transaction lost to a failure is gone already: End learns so (2), Abort
+// has nothing left to do.
+int PgFile::close_transaction(bool make) {
+  if (txn_lost_) {
+    txn_lost_ = false;
+    return make ? kStatusIoError : kStatusOk;
+  }
+  if (!in_txn_) return kStatusNoTransaction;
+  end_scan();
+  in_txn_ = false;
+  if (!make) {
+    conn_->rollback();
+    return kStatusOk;
+  }
+  int st = conn_->exec_simple("COMMIT");
+  if (st != kStatusOk) conn_->rollback();
+  return st == kStatusDuplicateKey ? kStatusIoError : st;
+}
+
+int PgFile::begin_savepoint() {
+  if (txn_lost_) return kStatusIoError;
+  end_scan();
+  int st = conn_->exec_simple("SAVEPOINT zt_write");
+  if (st != kStatusOk) lose_transaction();
+  return st;
+}
+
+// Keeps the write (`st` 0) or takes it back; the transaction goes on.
+int PgFile::end_savepoint(int st) {
+  if (!in_txn_) return st;
+  int undo = conn_->exec_simple(st == kStatusOk ? "RELEASE SAVEPOINT zt_write" : "ROLLBACK TO SAVEPOINT zt_write");
+  if (undo != kStatusOk) lose_transaction();
+  return st;
+}
+
+void PgFile::lose_transaction() {
+  if (!in_txn_) return;
+  conn_->rollback();
+  in_txn_ = false;
+  txn_lost_ = true;
 }
 
 int PgFile::count(uint32_t* records) {

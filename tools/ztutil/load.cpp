@@ -245,10 +245,10 @@ int load_new_on_server(const std::string& path, int input, const std::string& se
   if (status != 0) return fail("cannot create " + path + ": " + status_words(status));
   long count;
   {
-    // Nobody else knows the file yet: its inserts may share transactions.
-    DataFile file(built, kModeAccelerated);
+    // Nobody else knows the file yet.
+    DataFile file(built, kModeExclusive);
     status = file.status();
-    count = status == 0 ? insert_all(file, def->spec, input, path, seq_path, nullptr) : -1;
+    count = status == 0 ? load_all_or_none(file, def->spec, input, path, seq_path) : -1;
     if (status == 0 && count >= 0) status = file.close();
   }
   if (count >= 0 && status == 0) status = rename_data_file(built, path);

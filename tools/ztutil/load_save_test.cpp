@@ -27,7 +27,6 @@
 #include "data/layout.h"
 #include "data/package_files.h"
 #include "data/record_images.h"
-#include "platform/recmgr/data_file.h"
 #include "tests/support/firm_builder.h"
 #include "tests/support/program_run.h"
 
@@ -216,7 +215,6 @@ TEST_F(ZtutilLoadSave, KilledLoadIntoAMissingFileLeavesNoFile) {
 // or after it, never in between; a killed load leaves the file exactly as
 // it was, and the next load succeeds.
 TEST_F(ZtutilLoadSave, LoadIntoAnExistingFileIsAllOrNoneWhateverHappens) {
-  if (data_on_server()) GTEST_SKIP() << "the server engine has no transactions yet";
   ASSERT_TRUE(test::write_file(path("first.seq"), ar_seq(0, 100)));
   ASSERT_EQ(ztutil({"load", path("ar"), path("first.seq")}).exit_status, 0);
   ASSERT_EQ(ztutil({"save", path("ar"), path("before.seq")}).exit_status, 0);
