@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -94,14 +95,19 @@ std::string header_of(const uint8_t* b, size_t index) {
   return zt::case_header_record(c);
 }
 
-// Replaces the case header file's records by `records`.
+// Replaces the case header file's records by `records`, through the open
+// file (creating the file afresh for every input would cost most of the
+// time).
 void load_headers(const std::vector<std::string>& records) {
   zt::FileEntry* cases = zt::_file[zt::kFileZt1];
-  (void)zt::bt_close(cases);  // re-created next
-  if (zt::create_package_file(cases->path, "zt1", true) != 0) std::abort();
-  size_t failed = 0;
-  if (zt::insert_records(cases->path, records, &failed) != 0) std::abort();
-  if (zt::bt_open(cases, zt::kModeNormal) != 0) std::abort();
+  uint8_t key[zt::kKeyBufferSize] = {};
+  while (zt::bt_get(cases, key, zt::kOpGetFirst, 0) == 0)
+    if (zt::bt_delete(cases, 0) != 0) std::abort();
+  for (const std::string& r : records) {
+    std::memcpy(cases->rec_buf, r.data(), r.size());
+    cases->rec_len = static_cast<uint16_t>(r.size());
+    if (zt::bt_insert(cases, key, 0) != 0) std::abort();
+  }
 }
 
 long g_steps = 0;
