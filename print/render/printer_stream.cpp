@@ -373,7 +373,9 @@ void PrinterStream::esc_args_done() {
       underline_ = (n & 0x80) != 0;
       break;
     case 'l':
-      left_margin_ = n < kMaxColumns ? n : 0;
+      // One byte of margin is always inside the widest line.
+      static_assert(kMaxColumns > 255);
+      left_margin_ = n;
       break;
     case '$': {
       int column = static_cast<int>(std::lround(n16 / 60.0 * pitch()));
