@@ -14,6 +14,8 @@ constexpr uint8_t kEsc = 0x1B;
 constexpr double kEpsilon = 1e-6;
 // The longest form a stream may set, in inches.
 constexpr double kMaxFormLength = 24;
+// Largest magnitude of a PCL parameter value that is read as given.
+constexpr double kMaxPclValue = 1e6;
 // Anything bigger is a damaged count; the data is skipped up to this.
 constexpr long kMaxDataBlock = 1L << 30;
 
@@ -450,6 +452,9 @@ void PrinterStream::pcl_byte(uint8_t b) {
 void PrinterStream::pcl_parameter(uint8_t param) {
   pcl_value_[pcl_value_len_] = '\0';
   double value = pcl_value_len_ > 0 ? std::strtod(pcl_value_, nullptr) : 0;
+  // No meaningful PCL value comes near this; a longer run of digits is
+  // held to it, so that every use below fits an int.
+  value = std::clamp(value, -kMaxPclValue, kMaxPclValue);
   bool last = param >= 0x40 && param <= 0x5E;
   uint8_t p = last ? param : static_cast<uint8_t>(param - 0x20);  // the command's capital letter
   pcl_value_len_ = 0;

@@ -72,6 +72,7 @@ TEST(PrinterStream, TextAsReadOffThePaper) {
       {"unknown PCL sequences skipped",
        "\x1B" "EA\x1B&f1S\x1B*p100x200Y" "B\x1B%-12345X" "C\x1B" "ZD", "ABCD\n\f"},
       {"PCL line termination", "\x1B" "E\x1B&k2Ga\nb\x1B&k1G\rc", "a\nb\nc\n\f"},
+      {"PCL values of absurd size", "\x1B&l99999999999999O\x1B&a99999999999999999999C\x1B&k-99999999999G\ra", "a\n\f"},
       {"PCL left margin", "\x1B" "E\x1B&a4L\rabc\r\nd", "    abc\n    d\n\f"},
       {"ESC/P left margin and absolute position", "\x1B@\x1Bl\x02\rab\r\nc\x1B$\x3C\x00x"s,
        "  ab\n  c         x\n\f"},
