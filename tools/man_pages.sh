@@ -98,6 +98,14 @@ CSV rows (UTF-8, RFC 4180, ISO dates, two-decimal amounts, a header row),
 replaced only when the report has ended: an aborted report leaves the
 previous file.
 .TP
+.B ZTPAPER
+.I a4
+for A4 pages in the PDF ports (default Letter).
+.TP
+.B ZTSERVER
+a PostgreSQL connection string: the data files live in that database
+instead of SQLite files, named by the same paths.
+.TP
 .BR ZTKEYS ", " ZTSCREEN ", " ZTCLOCK
 the test interface: keys from a file, the screens to a file, a fixed clock
 .RI ( "YYYY-MM-DD HH:MM" ).
@@ -288,6 +296,9 @@ END
 .br
 .B ztutil setup
 .I DIR
+.br
+.B ztutil render
+.I IN OUT
 .SH DESCRIPTION
 Creates, fills, saves and describes the keyed data files of the package (one
 SQLite database per file) and writes whole installations.
@@ -319,6 +330,13 @@ writes an empty installation into DIR: every data file (empty but for one
 location record to replace), the workstation file info.000, zt.prn with a
 plain-text, an ESC/P and a PCL printer, and the definition files to edit.  A
 directory that already holds a data file, info.000 or zt.prn is refused.
+.TP
+.B render
+writes a printer stream captured earlier (a report printed to a file) as a
+PDF or as plain text, as OUT ends in
+.I .pdf
+or
+.IR .txt .
 END
   options_section
   cat <<'END'

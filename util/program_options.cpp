@@ -22,9 +22,11 @@ constexpr const char* kSummaryUsage =
     "\n"
     "Environment: ZTREST, ZTDATA, ZTSURV, ZTARPT, ZTXTRA, ZTINFO (data\n"
     "directories), ZTUSER (workstation number), ZTTERM (1: monochrome),\n"
-    "ZTLPT1, ZTLPT2, ZTLPT3 (printer ports), ZTCSV (the report's rows as a CSV\n"
-    "file), ZTKEYS, ZTSCREEN, ZTCLOCK (test interface).  The report definition\n"
-    "files and zt.prn are read from the current directory.\n";
+    "ZTLPT1, ZTLPT2, ZTLPT3 (printer ports: a file, a device, |command,\n"
+    "pdf:FILE, text:FILE), ZTPAPER (a4: A4 pages in a PDF), ZTCSV (the\n"
+    "report's rows as a CSV file), ZTSERVER (the data on a PostgreSQL server),\n"
+    "ZTKEYS, ZTSCREEN, ZTCLOCK (test interface).  The report definition files\n"
+    "and zt.prn are read from the current directory.\n";
 
 }  // namespace
 
