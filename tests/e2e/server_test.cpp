@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/recmgr/pg_connection.h"
 #include "platform/recmgr/recmgr_testutil.h"
 #include "tests/support/program_run.h"
 
@@ -139,6 +140,32 @@ TEST(ServerFirm, RefusedLoginIsNamed) {
   EXPECT_TRUE(r.screen_contains("Error opening " + demo.dir() + "/zt1 - 94 (database server refused login)"))
       << r.describe();
   EXPECT_EQ(r.printer, "");
+}
+
+// A role that may only read the firm's tables runs the reports; a write
+// it tries is answered with 46.
+TEST(ServerFirm, ReadOnlyRoleReadsAndIsRefusedWrites) {
+  const std::string server = test_server_conninfo();
+  if (server.empty()) GTEST_SKIP() << "no test database server: set ZT_TEST_PGSERVER (make test starts one)";
+  Demo demo(server);
+  ASSERT_TRUE(demo.ok());
+  PgConnection admin;
+  ASSERT_EQ(admin.connect(server, 3000), 0);
+  ASSERT_EQ(admin.exec_simple("DROP ROLE IF EXISTS zt_reader"), 0);
+  ASSERT_EQ(admin.exec_simple("CREATE ROLE zt_reader LOGIN"), 0);
+  ASSERT_EQ(admin.exec_simple("GRANT SELECT ON ALL TABLES IN SCHEMA public TO zt_reader"), 0);
+  const std::string reader = server + " user=zt_reader";
+  RunResult r = demo.run("pnsales").env("ZTSERVER", reader).keys(kReports[0].keys).run();
+  EXPECT_EQ(r.exit_status, 0) << r.describe();
+  RunResult owner = demo.run("pnsales").keys(kReports[0].keys).run();
+  EXPECT_EQ(r.printer, owner.printer);
+  const std::string seq = demo.dir() + "/fd.seq";
+  ASSERT_EQ(demo.run("ztutil").arg("save").arg(demo.dir() + "/fd").arg(seq).run().exit_status, 0);
+  r = demo.run("ztutil").env("ZTSERVER", reader).arg("load").arg(demo.dir() + "/fd").arg(seq).run();
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_TRUE(shows(r, "(access denied)")) << r.describe();
+  ASSERT_EQ(admin.exec_simple("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM zt_reader"), 0);
+  ASSERT_EQ(admin.exec_simple("DROP ROLE zt_reader"), 0);
 }
 
 }  // namespace
