@@ -46,13 +46,17 @@ bool calendar_date(PackedDate date, int32_t day) { return date != 0 && date_of_d
 
 // Whether the scan may take the date jump at a case of a type it does not
 // list, instead of reading on through the group one case at a time.  The
-// jump to the start date passes only cases dated before the period (one
-// with a date that is no calendar date and a day number inside the period
-// aside).  The jump past the group after a calendar date past the period
-// passes only cases past the period too; with the trace it waits for a
-// listed case, whose "Looking after" message the trace shows.
-bool jump_at_unlisted(PackedDate date, int32_t day, int32_t first_day, int32_t last_day, bool trace) {
-  if (day < first_day) return true;
+// jump to a start date that is a calendar date (the dialogue takes no
+// other) passes only cases dated before the period (one with a date that
+// is no calendar date and a day number inside the period aside); from a
+// start date past its month's end it could lead back to cases already
+// read, so the scan reads on as it always did.  The jump past the group after
+// a calendar date past the period passes only cases past the period too;
+// with the trace it waits for a listed case, whose "Looking after" message
+// the trace shows.
+bool jump_at_unlisted(PackedDate date, int32_t day, const Selection& sel, int32_t first_day, int32_t last_day,
+                      bool trace) {
+  if (day < first_day) return calendar_date(sel.start_date, first_day);
   return day > last_day && !trace && calendar_date(date, day);
 }
 
@@ -132,7 +136,7 @@ int scan_atneed_cases(const AtneedBody& body) {
     PackedDate date = get_date(h, case_header::case_date);
     int32_t day = day_number(date);
     if (!listed_type(static_cast<char>(h[case_header::record_type.offset])) &&
-        !jump_at_unlisted(date, day, first_day, last_day, trace))
+        !jump_at_unlisted(date, day, sel, first_day, last_day, trace))
       continue;
     std::string group = get_text(h, case_header::group);
     std::string name = get_text(h, case_header::name);
