@@ -855,19 +855,43 @@ TEST(RecmgrPaths, APathIsNeverReadAsAUri) {
   EXPECT_EQ(exit_code_of(child), 0);
 }
 
-// A data file is never opened or created through a symbolic link.
-TEST(RecmgrPaths, ASymbolicLinkIsNoDataFile) {
+// A data file reached through a symbolic link is the file the link names;
+// a Create never writes through one, so the file a link names survives.
+TEST(RecmgrPaths, SymbolicLinksAreFollowedToReadAndNeverToCreate) {
   if (std::getenv("ZTSERVER") != nullptr) GTEST_SKIP() << "SQLite files only";
   const std::string dir = make_scratch_dir();
   ASSERT_EQ(create_file(dir + "/cases", cases_spec()), 0);
+  {
+    Open f;
+    ASSERT_EQ(f.open(dir + "/cases"), 0);
+    ASSERT_EQ(f.insert(numbered_rec(1)), 0);
+    ASSERT_EQ(f.close(), 0);
+  }
   ASSERT_EQ(symlink((dir + "/cases").c_str(), (dir + "/link").c_str()), 0);
   ASSERT_EQ(symlink((dir + "/nowhere").c_str(), (dir + "/dangling").c_str()), 0);
   Open f;
-  EXPECT_EQ(f.open(dir + "/link"), kStatusAccessDenied);
-  EXPECT_EQ(f.open(dir + "/dangling"), kStatusAccessDenied);
+  ASSERT_EQ(f.open(dir + "/link"), 0);
+  ASSERT_EQ(f.get(kOpGetFirst, 0), 0);
+  EXPECT_EQ(name_of(f.data), name_of(numbered_rec(1)));
+  // Held exclusively through its link, the file is in use by its own name.
+  Open other;
+  ASSERT_EQ(f.close(), 0);
+  ASSERT_EQ(f.open(dir + "/link", kModeExclusive), 0);
+  EXPECT_EQ(other.open(dir + "/cases", kModeNormal, kOpOpen + kOpNoWaitBias), kStatusFileInUse);
+  ASSERT_EQ(f.close(), 0);
+  EXPECT_EQ(f.open(dir + "/dangling"), kStatusFileNotFound);
+
+  // A Create at a link replaces the link itself, never what it names.
   struct stat st;
+  for (const char* name : {"/dangling", "/link"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(create_file(dir + name, cases_spec()), 0);
+    ASSERT_EQ(lstat((dir + name).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+  }
   EXPECT_NE(lstat((dir + "/nowhere").c_str(), &st), 0);
   ASSERT_EQ(f.open(dir + "/cases"), 0);
+  EXPECT_EQ(f.get(kOpGetFirst, 0), 0);  // the file the link named keeps its record
   ASSERT_EQ(f.close(), 0);
 }
 

@@ -66,7 +66,7 @@ int FileLock::acquire(const std::string& path, bool exclusive, int wait_ms) {
   release();
   int fd = take_idle_fd(path);
   // Never through a symbolic link: the lock must be on the file the
-  // database is opened as (the engine refuses links too).
+  // database is opened as (the engine resolves a link before both).
   if (fd < 0) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ELOOP) return kStatusAccessDenied;

@@ -928,12 +928,28 @@ std::string file_uri(const std::string& path) {
   return uri;
 }
 
-int SqliteEngine::open(const std::string& path, bool exclusive, int wait_ms, bool batch_inserts,
-                        std::unique_ptr<StoredFile>* file) {
+// The file a data file's path names.  A firm may keep a data file on
+// another disk behind a symbolic link; the lock, the header check and the
+// database are then all taken on the file the link names, so that they
+// agree, and every later open of it goes without following links.
+int resolve_data_file(const std::string& given, std::string* path) {
   struct stat sb;
-  if (lstat(path.c_str(), &sb) != 0) return errno == ENOENT || errno == ENOTDIR ? kStatusFileNotFound : kStatusIoError;
-  if (S_ISLNK(sb.st_mode)) return kStatusAccessDenied;  // never followed
-  if (!S_ISREG(sb.st_mode)) return kStatusNotRecordManagerFile;
+  if (lstat(given.c_str(), &sb) != 0) return errno == ENOENT || errno == ENOTDIR ? kStatusFileNotFound : kStatusIoError;
+  *path = given;
+  if (S_ISLNK(sb.st_mode)) {
+    char* real = realpath(given.c_str(), nullptr);
+    if (real == nullptr) return errno == ENOENT || errno == ENOTDIR ? kStatusFileNotFound : kStatusIoError;
+    *path = real;
+    free(real);
+    if (lstat(path->c_str(), &sb) != 0) return kStatusFileNotFound;
+  }
+  return S_ISREG(sb.st_mode) ? kStatusOk : kStatusNotRecordManagerFile;
+}
+
+int SqliteEngine::open(const std::string& given, bool exclusive, int wait_ms, bool batch_inserts,
+                        std::unique_ptr<StoredFile>* file) {
+  std::string path;
+  if (int st = resolve_data_file(given, &path); st != kStatusOk) return st;
   FileLock lock;
   int st = lock.acquire(path, exclusive, wait_ms);
   if (st != kStatusOk) return st;
