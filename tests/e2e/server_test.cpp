@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -153,7 +154,25 @@ TEST(ServerFirm, ReadOnlyRoleReadsAndIsRefusedWrites) {
   ASSERT_EQ(admin.connect(server, 3000), 0);
   ASSERT_EQ(admin.exec_simple("DROP ROLE IF EXISTS zt_reader"), 0);
   ASSERT_EQ(admin.exec_simple("CREATE ROLE zt_reader LOGIN"), 0);
-  ASSERT_EQ(admin.exec_simple("GRANT SELECT ON ALL TABLES IN SCHEMA public TO zt_reader"), 0);
+  // Reading rights on the catalog and on this firm's tables only (other
+  // tests make and drop tables meanwhile).
+  std::vector<std::string> tables{"zt_files"};
+  PgResult ids;
+  ASSERT_EQ(admin.exec("", "SELECT id FROM zt_files WHERE position($1 in path) = 1",
+                       {PgParam::of_bytes(demo.dir() + "/")}, &ids),
+            0);
+  for (int i = 0; i < ids.rows(); ++i) {
+    PgResult names;
+    ASSERT_EQ(admin.exec("",
+                         "SELECT relname::text FROM pg_class WHERE relkind = 'r' AND relname ~ "
+                         "('^zt_(rec|key)_' || $1::bigint || '(_[0-9]+)?$')",
+                         {PgParam::of_int8(ids.int4(i, 0))}, &names),
+              0);
+    for (int n = 0; n < names.rows(); ++n) tables.emplace_back(names.bytes(n, 0));
+  }
+  ASSERT_GT(tables.size(), 19u);
+  for (const std::string& t : tables)
+    ASSERT_EQ(admin.exec_simple(("GRANT SELECT ON TABLE " + t + " TO zt_reader").c_str()), 0) << t;
   const std::string reader = server + " user=zt_reader";
   RunResult r = demo.run("pnsales").env("ZTSERVER", reader).keys(kReports[0].keys).run();
   EXPECT_EQ(r.exit_status, 0) << r.describe();
@@ -164,7 +183,8 @@ TEST(ServerFirm, ReadOnlyRoleReadsAndIsRefusedWrites) {
   r = demo.run("ztutil").env("ZTSERVER", reader).arg("load").arg(demo.dir() + "/fd").arg(seq).run();
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_TRUE(shows(r, "(access denied)")) << r.describe();
-  ASSERT_EQ(admin.exec_simple("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM zt_reader"), 0);
+  for (const std::string& t : tables)
+    ASSERT_EQ(admin.exec_simple(("REVOKE ALL ON TABLE " + t + " FROM zt_reader").c_str()), 0) << t;
   ASSERT_EQ(admin.exec_simple("DROP ROLE zt_reader"), 0);
 }
 
