@@ -29,6 +29,7 @@
 #include "data/record_images.h"
 #include "tests/support/firm_builder.h"
 #include "tests/support/program_run.h"
+#include "tools/ztutil/ztutil_run_testutil.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ZT_UNDER_ASAN 1
@@ -96,15 +97,8 @@ int wait_status(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-class ZtutilLoadSave : public ::testing::Test {
+class ZtutilLoadSave : public test::ZtutilRunTest {
  protected:
-  FirmBuilder firm;  // only its fresh directory
-  RunResult ztutil(std::vector<std::string> args) {
-    ProgramRun run("ztutil", firm.dir());
-    for (std::string& a : args) run.arg(std::move(a));
-    return run.run();
-  }
-  std::string path(const std::string& n) { return firm.path(n); }
   // Runs `ztutil load ar in.seq` again and again for 3 seconds, each killed
   // at a random point unless it ends first, then `after` looks at the file.
   // Returns the number of loads killed.

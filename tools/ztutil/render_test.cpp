@@ -8,6 +8,7 @@
 
 #include "tests/support/firm_builder.h"
 #include "tests/support/program_run.h"
+#include "tools/ztutil/ztutil_run_testutil.h"
 
 namespace zt {
 namespace {
@@ -18,16 +19,12 @@ using test::ProgramRun;
 using test::RunResult;
 using test::command_output;
 
-class ZtutilRender : public ::testing::Test {
+class ZtutilRender : public test::ZtutilRunTest {
  protected:
   RunResult render(const std::string& in, const std::string& out, const std::string& paper = "") {
-    ProgramRun run("ztutil", firm.dir());
-    run.arg("render").arg(in).arg(out);
-    if (!paper.empty()) run.env("ZTPAPER", paper);
-    return run.run();
+    if (paper.empty()) return ztutil({"render", in, out});
+    return ztutil({"render", in, out}, {{"ZTPAPER", paper}});
   }
-  std::string path(const std::string& name) const { return firm.path(name); }
-  FirmBuilder firm;
 };
 
 // Escape sequences the interpreter does not know, NUL bytes and a page

@@ -9,6 +9,7 @@
 #include "platform/recmgr/data_file.h"
 #include "tests/support/firm_builder.h"
 #include "tests/support/program_run.h"
+#include "tools/ztutil/ztutil_run_testutil.h"
 
 namespace zt {
 namespace {
@@ -17,16 +18,7 @@ using test::FirmBuilder;
 using test::ProgramRun;
 using test::RunResult;
 
-class Ztutil : public ::testing::Test {
- protected:
-  FirmBuilder firm;  // only its fresh directory
-  RunResult ztutil(std::vector<std::string> args) {
-    ProgramRun run("ztutil", firm.dir());
-    for (std::string& a : args) run.arg(std::move(a));
-    return run.run();
-  }
-  std::string path(const std::string& n) { return firm.path(n); }
-};
+class Ztutil : public test::ZtutilRunTest {};
 
 std::string seq(const std::vector<std::string>& records) {
   std::string s;
