@@ -29,6 +29,8 @@
 #include <vector>
 
 #include "data/package_files.h"
+#include "data/record_images.h"
+#include "util/dates.h"
 #include "platform/recmgr/recmgr_testutil.h"
 
 namespace {
@@ -41,30 +43,21 @@ double seconds_since(Clock::time_point t0) { return std::chrono::duration<double
 // dates; a contract date on a third of them.
 std::string make_record(std::mt19937& rng, int i) {
   static const char* kGroups[] = {"TRADITIONAL", "CREMATION", "GRAVESIDE", "MEMORIAL", "SHIPPING", "VETERAN"};
-  std::string r(937, ' ');
-  r[0] = rng() % 3 == 0 ? 'P' : 'A';
-  char text[64];
-  std::snprintf(text, sizeof text, "NAME %c%c%c%c %d", static_cast<char>('A' + rng() % 26),
-                static_cast<char>('A' + rng() % 26), static_cast<char>('A' + rng() % 26),
-                static_cast<char>('A' + rng() % 26), i);
-  std::memcpy(&r[1], text, std::strlen(text));
-  std::snprintf(text, sizeof text, "%09d", i);
-  std::memcpy(&r[31], text, 9);
-  auto put_date = [&](int at, int day, int month, int year) {
-    r[at] = static_cast<char>(day);
-    r[at + 1] = static_cast<char>(month);
-    r[at + 2] = static_cast<char>(year & 0xFF);
-    r[at + 3] = static_cast<char>(year >> 8);
-  };
-  put_date(44, 1 + rng() % 28, 1 + rng() % 12, 1995 + rng() % 30);
-  if (r[0] == 'P') put_date(57, 1 + rng() % 28, 1 + rng() % 12, 1990 + rng() % 30);
-  else std::memset(&r[57], 0, 4);
-  int16_t loc = static_cast<int16_t>(1 + rng() % 5);
-  std::memcpy(&r[61], &loc, 2);
-  const char* g = kGroups[rng() % 6];
-  std::memcpy(&r[63], g, std::strlen(g));
-  for (int j = 79; j < 300; ++j) r[j] = static_cast<char>('A' + rng() % 26);
-  return r;
+  zt::CaseSpec c;
+  c.record_type = rng() % 3 == 0 ? 'P' : 'A';
+  c.name = "NAME ";
+  for (int k = 0; k < 4; ++k) c.name.push_back(static_cast<char>('A' + rng() % 26));
+  c.name += ' ';
+  c.name += std::to_string(i);
+  char account[16];
+  std::snprintf(account, sizeof account, "%09d", i);
+  c.account = account;
+  c.case_date = zt::make_date(1 + rng() % 28, 1 + rng() % 12, 1995 + rng() % 30);
+  if (c.record_type == 'P') c.contract_date = zt::make_date(1 + rng() % 28, 1 + rng() % 12, 1990 + rng() % 30);
+  c.location = 1 + rng() % 5;
+  c.group = kGroups[rng() % 6];
+  c.director = std::string(1, static_cast<char>('A' + rng() % 26)) + static_cast<char>('A' + rng() % 26);
+  return zt::case_header_record(c);
 }
 
 bool write_seq(const std::string& path, int n) {

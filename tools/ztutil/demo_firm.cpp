@@ -331,7 +331,7 @@ PrinterDefSpec demo_dot_matrix_printer() {
   draft.setup[1] = "\x1B@\x1BM";
   draft.setup[2] = "\x1B@\x0F";  // reports: condensed print
   draft.setup[3] = "\x1B@\x1B" "E";
-  draft.end = "\x12";
+  draft.end.assign(1, '\x12');  // DC2: condensed off (a one-byte literal trips a false g++ 12 -Wrestrict)
   return draft;
 }
 
