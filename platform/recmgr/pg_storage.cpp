@@ -64,10 +64,6 @@ std::string rec_table(int id) { return "zt_rec_" + std::to_string(id); }
 std::string key_table(int id, size_t k) { return "zt_key_" + std::to_string(id) + "_" + std::to_string(k); }
 std::string param(int n) { return "$" + std::to_string(n); }
 
-bool is_forward(SeekMode m) {
-  return m == SeekMode::kFirst || m == SeekMode::kAtOrAfter || m == SeekMode::kAfter || m == SeekMode::kAfterEntry;
-}
-
 // Creates the catalog when the database has none yet.
 [[nodiscard]] int ensure_catalog(PgConnection& c) {
   PgResult r;

@@ -68,11 +68,6 @@ long long now_ms() {
   }
 }
 
-bool is_forward(SeekMode m) {
-  return m == SeekMode::kFirst || m == SeekMode::kAtOrAfter || m == SeekMode::kAfter ||
-         m == SeekMode::kAfterEntry;
-}
-
 constexpr int kSeekModes = 8;
 
 // Watches the wal-index header of a database, to tell whether another

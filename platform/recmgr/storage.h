@@ -36,6 +36,11 @@ enum class SeekMode {
   kBeforeEntry,   // backward, last entry before (key, position)
 };
 
+// True for the modes that run forward.
+inline bool is_forward(SeekMode m) {
+  return m == SeekMode::kFirst || m == SeekMode::kAtOrAfter || m == SeekMode::kAfter || m == SeekMode::kAfterEntry;
+}
+
 // Key number that stands for the records in position order.
 inline constexpr int kPhysicalOrder = -1;
 

@@ -186,12 +186,21 @@ int move_into_place(const std::string& built, const std::string& path) {
   return 0;
 }
 
-int load_new(const std::string& path, int input, const std::string& seq_path) {
+// The definition of the package file a missing `path` is made as (by the
+// name it ends in), or nullptr after the refusal was printed.
+const FileDefinition* definition_for_new(const std::string& path) {
   const std::string kind = kind_of_path(path);
   const FileDefinition* def = find_package_file(kind);
   if (def == nullptr)
-    return fail(path + " does not exist and \"" + kind +
-                "\" is not one of the package's files; create it first: ztutil create FILE KIND");
+    fail(path + " does not exist and \"" + kind +
+         "\" is not one of the package's files; create it first: ztutil create FILE KIND");
+  return def;
+}
+
+int load_new(const std::string& path, int input, const std::string& seq_path) {
+  const FileDefinition* def = definition_for_new(path);
+  if (def == nullptr) return 1;
+  const std::string kind = def->kind;
   // A directory of its own, which nobody else can write into, so that no
   // link can be planted under the temporary name.
   std::string dir;
@@ -235,11 +244,9 @@ int load_new(const std::string& path, int input, const std::string& seq_path) {
 // own and given its path at the end, so that a failed or killed load
 // leaves no file at the path.
 int load_new_on_server(const std::string& path, int input, const std::string& seq_path) {
-  const std::string kind = kind_of_path(path);
-  const FileDefinition* def = find_package_file(kind);
-  if (def == nullptr)
-    return fail(path + " does not exist and \"" + kind +
-                "\" is not one of the package's files; create it first: ztutil create FILE KIND");
+  const FileDefinition* def = definition_for_new(path);
+  if (def == nullptr) return 1;
+  const std::string kind = def->kind;
   const std::string built = path + ".load-" + std::to_string(::getpid());
   int status = create_package_file(built, kind, true);
   if (status != 0) return fail("cannot create " + path + ": " + status_words(status));
