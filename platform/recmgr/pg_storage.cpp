@@ -62,7 +62,13 @@ long long now_ms() {
 
 std::string rec_table(int id) { return "zt_rec_" + std::to_string(id); }
 std::string key_table(int id, size_t k) { return "zt_key_" + std::to_string(id) + "_" + std::to_string(k); }
-std::string param(int n) { return "$" + std::to_string(n); }
+// "$n", built by appending (g++ 12 warns falsely about "$" + string in an
+// optimised build).
+std::string param(int n) {
+  std::string p(1, '$');
+  p += std::to_string(n);
+  return p;
+}
 
 // Creates the catalog when the database has none yet.
 [[nodiscard]] int ensure_catalog(PgConnection& c) {

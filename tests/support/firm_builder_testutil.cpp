@@ -40,7 +40,7 @@ FirmBuilder& FirmBuilder::with_report_printer() {
   PrinterEntrySpec e;
   e.printer_no = 0;
   e.port = "LPT1:";
-  e.kinds = "R";
+  e.kinds.assign(1, 'R');  // not = "R": a false g++ 12 warning in an optimised build
   set_printer_entry(0, e);
   PrinterDefSpec p;
   p.setup[0] = "<SETUP-D>";

@@ -315,7 +315,11 @@ std::vector<std::string> split_lines_keep_ends(const std::string& s) {
   size_t i = 0;
   while (i < e.size() && i < a.size() && e[i] == a[i]) ++i;
   auto line_or_end = [](const std::vector<std::string>& v, size_t k) {
-    return k < v.size() ? "\"" + visible(v[k]) + "\"" : std::string("(end of output)");
+    if (k >= v.size()) return std::string("(end of output)");
+    std::string quoted(1, '"');  // appended: a false g++ 12 warning on "\"" + string
+    quoted += visible(v[k]);
+    quoted += '"';
+    return quoted;
   };
   return ::testing::AssertionFailure()
          << "printer output differs from " << path << " (" << actual.size() << " bytes, expected "
