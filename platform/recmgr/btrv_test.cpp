@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/recmgr/pg_connection.h"
 #include "platform/recmgr/recmgr_testutil.h"
 
 namespace zt {
@@ -710,6 +711,37 @@ TEST_P(RecmgrProcesses, KilledWriterLosesNothingAcknowledged) {
     ASSERT_EQ(f.data, want);
   }
   EXPECT_EQ(f.insert(numbered_rec(1000000)), 0);
+  ASSERT_EQ(f.close(), 0);
+}
+
+// The server ends the sessions of the firm's clients (a restart, an
+// administrator): the next call on an open file answers 91, and the file
+// opens again once the server is back.
+TEST(RecmgrServer, LostSessionAnswersUnreachable) {
+  EngineChoice server(Engine::kServer);
+  if (!server.available()) GTEST_SKIP() << "no test database server: set ZT_TEST_PGSERVER (make test starts one)";
+  std::string path = make_scratch_dir() + "/cases";
+  ASSERT_EQ(create_file(path, cases_spec()), 0);
+  Open f;
+  ASSERT_EQ(f.open(path), 0);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(f.insert(numbered_rec(i)), 0);
+  ASSERT_EQ(f.get(kOpGetFirst, 0), 0);
+  PgConnection admin;
+  ASSERT_EQ(admin.connect(test_server_conninfo(), 3000), 0);
+  // The session that holds this file's open lock, and no other test's.
+  PgResult ended;
+  ASSERT_EQ(admin.exec("",
+                       "SELECT pg_terminate_backend(l.pid) FROM pg_locks l JOIN zt_files f ON l.locktype = 'advisory' "
+                       "AND l.classid = 23124 AND l.objid = f.id AND l.objsubid = 2 WHERE f.path = $1",
+                       {PgParam::of_bytes(path)}, &ended),
+            0);
+  ASSERT_EQ(ended.rows(), 1);
+  EXPECT_EQ(f.get(kOpGetNext, 0), kStatusServerUnreachable);
+  EXPECT_EQ(f.insert(numbered_rec(9)), kStatusServerUnreachable);
+  EXPECT_EQ(f.close(), 0);
+  ASSERT_EQ(f.open(path), 0);
+  ASSERT_EQ(f.get(kOpGetFirst, 0), 0);
+  EXPECT_EQ(f.walk(kOpGetNext, 0).size(), 2u);
   ASSERT_EQ(f.close(), 0);
 }
 
