@@ -140,7 +140,7 @@ TEST(PrinterStream, BoldUnderlineAndTheTwoMeaningsOfEscE) {
 TEST(PrinterStream, PagesEndAtFormFeedsAndAtTheEndOfTheForm) {
   // 100 lines without a form feed: 66 on the first 11-inch form.
   std::string long_page;
-  for (int i = 0; i < 100; ++i) long_page += "\r" + std::to_string(i) + "\n";
+  for (int i = 0; i < 100; ++i) long_page.append("\r").append(std::to_string(i)).append("\n");
   Pages p = read_stream(long_page);
   ASSERT_EQ(p.pages.size(), 2u);
   EXPECT_EQ(p.pages[0].lines.size(), 66u);
