@@ -27,6 +27,7 @@
 #include "data/layout.h"
 #include "data/package_files.h"
 #include "data/record_images.h"
+#include "platform/recmgr/data_file.h"
 #include "tests/support/firm_builder.h"
 #include "tests/support/program_run.h"
 #include "tools/ztutil/ztutil_run_testutil.h"
@@ -101,14 +102,22 @@ class ZtutilLoadSave : public test::ZtutilRunTest {
  protected:
   // Runs `ztutil load ar in.seq` again and again for 3 seconds, each killed
   // at a random point unless it ends first, then `after` looks at the file.
-  // Returns the number of loads killed.
+  // The points are drawn within the time one whole load takes here, timed
+  // first, so that the kills land inside loads however fast or busy the
+  // machine is.  Returns the number of loads killed.
   int kill_loads(unsigned seed, const std::function<void()>& after) {
+    using Clock = std::chrono::steady_clock;
     std::mt19937 random(seed);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto started = Clock::now();
+    EXPECT_EQ(wait_status(start_ztutil({"load", path("ar"), path("in.seq")}, path("out"))), 0)
+        << test::read_file(path("out"));
+    const auto whole_us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count();
+    after();
+    const auto until = Clock::now() + std::chrono::seconds(3);
     int kills = 0;
-    while (std::chrono::steady_clock::now() < until && !HasFatalFailure()) {
+    while (Clock::now() < until && !HasFatalFailure()) {
       pid_t pid = start_ztutil({"load", path("ar"), path("in.seq")}, path("out"));
-      std::this_thread::sleep_for(std::chrono::microseconds(random() % 150000));
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % std::max<long long>(1, whole_us)));
       kill(pid, SIGKILL);
       int status = wait_status(pid);
       if (status == -1) ++kills;
@@ -117,9 +126,13 @@ class ZtutilLoadSave : public test::ZtutilRunTest {
     }
     return kills;
   }
-  void remove_ar() {
-    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path("ar") + suffix);
+  // The A/R file exists, wherever the record manager keeps it.
+  bool have_ar() {
+    bool exists = false;
+    EXPECT_EQ(data_file_exists(path("ar"), &exists), 0);
+    return exists;
   }
+  void remove_ar() { EXPECT_EQ(remove_data_file(path("ar")), 0); }
   // The names in the firm directory.
   std::vector<std::string> names() {
     std::vector<std::string> out;
@@ -193,8 +206,7 @@ TEST_F(ZtutilLoadSave, KilledLoadIntoAMissingFileLeavesNoFile) {
   ASSERT_TRUE(test::write_file(path("in.seq"), ar_seq(0, 20000)));
   const int kills = kill_loads(7, [this] {
     // No file, or (killed once it was in place, or finished) the whole of it.
-    struct stat st;
-    if (::stat(path("ar").c_str(), &st) != 0) return;
+    if (!have_ar()) return;
     ASSERT_EQ(firm.record_count("ar"), 20000) << "a load left part of " << path("ar");
     remove_ar();
   });
