@@ -206,10 +206,13 @@ void run_situation(const Program& p, const Situation& s) {
     EXPECT_TRUE(after.count(name) && after[name] == bytes) << name << " changed";
   }
   // A run that ended normally leaves no sort file behind.
+  // (Wherever the record manager keeps its files.)
   if (r.exit_status == 0) {
-    struct stat st;
-    for (const char* sort : {"arsort.tmp", "fdsort.tmp"})
-      EXPECT_NE(::stat(firm.path(sort).c_str(), &st), 0) << sort << " left behind";
+    for (const char* sort : {"arsort.tmp", "fdsort.tmp"}) {
+      bool exists = true;
+      EXPECT_EQ(data_file_exists(firm.path(sort), &exists), 0);
+      EXPECT_FALSE(exists) << sort << " left behind";
+    }
   }
   if (s.check) s.check(firm, r);
 }
