@@ -25,24 +25,23 @@ SegmentKind kind_of(const SpecSegment& seg) {
 
 uint8_t fold_case(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
 
-// Appends the ordered form of one segment; always seg.length bytes, so that
-// the segments of a key never run into one another.
-void encode_segment(const FileSpec& spec, const SpecSegment& seg, const uint8_t* in, std::string* out) {
-  size_t start = out->size();
-  size_t n = seg.length;
+// Writes the ordered form of one segment to `out`: always seg.length
+// bytes, so that the segments of a key never run into one another.
+void encode_segment(const FileSpec& spec, const SpecSegment& seg, const uint8_t* in, uint8_t* out) {
+  const size_t n = seg.length;
   switch (kind_of(seg)) {
     case SegmentKind::kSigned:  // little-endian two's complement: reverse, flip the sign bit
-      for (size_t i = 0; i < n; ++i) out->push_back(static_cast<char>(in[n - 1 - i]));
-      (*out)[start] = static_cast<char>((*out)[start] ^ 0x80);
+      for (size_t i = 0; i < n; ++i) out[i] = in[n - 1 - i];
+      if (n != 0) out[0] ^= 0x80;
       break;
     case SegmentKind::kUnsigned:
-      for (size_t i = 0; i < n; ++i) out->push_back(static_cast<char>(in[n - 1 - i]));
+      for (size_t i = 0; i < n; ++i) out[i] = in[n - 1 - i];
       break;
     case SegmentKind::kDate:  // day, month, year (u16 LE) -> year BE, month, day
-      out->push_back(static_cast<char>(in[3]));
-      out->push_back(static_cast<char>(in[2]));
-      out->push_back(static_cast<char>(in[1]));
-      out->push_back(static_cast<char>(in[0]));
+      out[0] = in[3];
+      out[1] = in[2];
+      out[2] = in[1];
+      out[3] = in[0];
       break;
     case SegmentKind::kZString:
     case SegmentKind::kString: {
@@ -56,13 +55,13 @@ void encode_segment(const FileSpec& spec, const SpecSegment& seg, const uint8_t*
         if (ended) c = 0;
         else if (alt) c = spec.alt_table[c];
         else if (fold) c = fold_case(c);
-        out->push_back(static_cast<char>(c));
+        out[i] = c;
       }
       break;
     }
   }
   if (seg.flags & kSegDescending) {
-    for (size_t i = start; i < out->size(); ++i) (*out)[i] = static_cast<char>(~(*out)[i]);
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(~out[i]);
   }
 }
 
@@ -77,11 +76,14 @@ std::string extract_key(const FileSpec&, const KeyDef& key, const uint8_t* recor
 }
 
 std::string encode_key(const FileSpec& spec, const KeyDef& key, const uint8_t* stored) {
-  std::string out;
-  out.reserve(key.length);
+  size_t total = 0;
+  for (const SpecSegment& seg : key.segments) total += seg.length;
+  std::string out(total, '\0');
+  uint8_t* to = reinterpret_cast<uint8_t*>(out.data());
   for (const SpecSegment& seg : key.segments) {
-    encode_segment(spec, seg, stored, &out);
+    encode_segment(spec, seg, stored, to);
     stored += seg.length;
+    to += seg.length;
   }
   return out;
 }

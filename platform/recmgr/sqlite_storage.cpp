@@ -725,7 +725,9 @@ bool file_exists(const std::string& path) {
 // directory named "file:x") for a URI naming another file than the one
 // the lock is on; and no file is opened through a symbolic link.
 std::string sqlite_name(const std::string& path) { return path.empty() || path[0] == '/' ? path : "./" + path; }
-constexpr int kPathFlags = SQLITE_OPEN_NOFOLLOW;
+// Each connection is used by the one thread that opened it, so SQLite need
+// not take its connection mutex on every call.
+constexpr int kPathFlags = SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;
 
 [[nodiscard]] int exec_sql(sqlite3* db, const std::string& sql) {
   return status_of(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr));
@@ -972,6 +974,11 @@ int SqliteEngine::open(const std::string& given, bool exclusive, int wait_ms, bo
 }  // namespace
 
 StorageEngine* sqlite_engine() {
+  // SQLite's memory statistics take a process-wide mutex on every
+  // allocation; nothing here reads them.  Set before SQLite starts (a
+  // process that started it already keeps the statistics).
+  static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+  (void)configured;
   static SqliteEngine engine;
   return &engine;
 }
