@@ -964,6 +964,11 @@ int SqliteEngine::open(const std::string& given, bool exclusive, int wait_ms, bo
     st = open_database(file_uri(path) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | kPathFlags, &db,
                        &spec);
   if (st != kStatusOk) return st;
+  // A file a run makes for itself (its sort file) is written without
+  // waiting for the disk: a process ending still loses nothing committed,
+  // and a power failure costs only that run's file, which the next run
+  // makes afresh.
+  if (batch_inserts) sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
   auto f = std::make_unique<SqliteFile>(db, std::move(spec), batch_inserts);
   // The file lets go of the lock only after closing its connection.
   f->lock().take_from(lock);
