@@ -49,14 +49,19 @@ bool is_blank(std::string_view text) {
 }
 
 std::string strprintf(const char* fmt, ...) {
+  // Formatted once into a buffer on the stack, which holds nearly every
+  // text a report prints; a longer one is formatted again at its length.
+  char small[256];
   va_list ap;
   va_start(ap, fmt);
   va_list ap2;
   va_copy(ap2, ap);
-  int n = std::vsnprintf(nullptr, 0, fmt, ap);
+  int n = std::vsnprintf(small, sizeof small, fmt, ap);
   va_end(ap);
   std::string out;
-  if (n > 0) {
+  if (n > 0 && static_cast<size_t>(n) < sizeof small) {
+    out.assign(small, static_cast<size_t>(n));
+  } else if (n > 0) {
     out.resize(static_cast<size_t>(n) + 1);
     std::vsnprintf(out.data(), out.size(), fmt, ap2);
     out.resize(static_cast<size_t>(n));

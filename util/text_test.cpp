@@ -56,6 +56,12 @@ TEST(TextHelpers, RepeatCenterTrimBlank) {
 
   EXPECT_EQ(strprintf("%s-%03d", "a", 7), "a-007");
   EXPECT_EQ(strprintf("%s", std::string(5000, 'y').c_str()).size(), 5000u);
+  // Texts on either side of the length formatted on the stack.
+  for (size_t n : {254u, 255u, 256u, 257u}) {
+    const std::string text(n - 1, 'z');
+    EXPECT_EQ(strprintf("%s%d", text.c_str(), 7), text + "7") << n;
+  }
+  EXPECT_EQ(strprintf("%s", ""), "");
 }
 
 }  // namespace
