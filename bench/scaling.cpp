@@ -184,7 +184,8 @@ bool build_firm(FirmBuilder& firm, int cases) {
 class Db {
  public:
   explicit Db(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    // Opened as the record manager opens its files: no connection mutex.
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
       std::fprintf(stderr, "cannot open %s\n", path.c_str());
       std::exit(1);
     }
@@ -433,6 +434,8 @@ double best_floor(const Report& r, const FirmBuilder& firm) {
 
 // The floor program: reads the report's rows of the firm in `dir`.
 int floor_main(const std::string& program, const std::string& dir) {
+  // SQLite tuned as the record manager tunes it: no memory statistics.
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   for (const Report& r : kReports) {
     if (program != r.program) continue;
     Floor f(dir);
