@@ -30,6 +30,7 @@
 #include <string>
 
 #include "platform/recmgr/btrv.h"
+#include "platform/recmgr/engine_rules.h"
 #include "platform/recmgr/pg_connection.h"
 #include "platform/recmgr/storage.h"
 
@@ -37,28 +38,16 @@ namespace zt {
 
 namespace {
 
-constexpr const char kFormatName[] = "zt record manager 1";
 // Advisory lock classes (two-integer key space): the open locks of files,
 // by file id, and the one lock that serialises creating the catalog.
 constexpr int kOpenLockClass = 0x5A54;
 constexpr int kCatalogLockClass = 0x5A55;
-constexpr int kLockWaitMs = 3000;
 // Rows read ahead are handed out while the scan goes on in order, for at
-// most this long; then the file reads afresh and sees other writers' work.
-constexpr long long kSnapshotMaxMs = 250;
+// most kSnapshotMaxMs; then the file reads afresh and sees other writers' work.
 constexpr int kReadAheadMax = 512;
-// Bounds of a batch of inserts kept in one open transaction.
-constexpr int kBatchMaxInserts = 10000;
-constexpr long long kBatchMaxMs = 1000;
 // An open retries this often when the file it looked up was replaced
 // before it could lock it.
 constexpr int kOpenAttempts = 3;
-
-long long now_ms() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-}
 
 std::string rec_table(int id) { return "zt_rec_" + std::to_string(id); }
 std::string key_table(int id, size_t k) { return "zt_key_" + std::to_string(id) + "_" + std::to_string(k); }
@@ -93,7 +82,7 @@ std::string param(int n) {
 
 [[nodiscard]] int connect_to_server(PgConnection* c) {
   std::string conninfo = server_conninfo();
-  int st = c->connect(conninfo, kLockWaitMs);
+  int st = c->connect(conninfo, kWriterWaitMs);
   if (st == kStatusOk) st = ensure_catalog(*c);
   return st;
 }
@@ -464,7 +453,7 @@ int PgFile::open_batch() {
 // After a write `st` inside the batch: commits the batch once it reached
 // its bounds; a statement that failed leaves only its rollback.
 int PgFile::batch_written(int st) {
-  if (st == kStatusOk && (++batch_count_ >= kBatchMaxInserts || now_ms() - batch_started_ >= kBatchMaxMs))
+  if (st == kStatusOk && (++batch_count_ >= kBatchMaxWrites || now_ms() - batch_started_ >= kBatchMaxMs))
     return flush_batch();
   if (st != kStatusOk && conn_->transaction_failed()) {
     in_batch_ = false;

@@ -1,13 +1,13 @@
 #include "platform/recmgr/server_lock.h"
 
 #include "platform/recmgr/btrv.h"
+#include "platform/recmgr/engine_rules.h"
 #include "platform/recmgr/pg_connection.h"
 
 namespace zt {
 
 namespace {
 
-constexpr int kLockWaitMs = 3000;
 
 // The lock's key in the server's one-number key space (the files' open
 // locks use the two-number space, so the two never meet): FNV-1a of the
@@ -33,7 +33,7 @@ void ServerLock::release() { conn_.reset(); }  // the session ends, and its lock
 int ServerLock::try_acquire(const std::string& name) {
   if (conn_) return kStatusOk;
   auto c = std::make_unique<PgConnection>();
-  int st = c->connect(server_conninfo(), kLockWaitMs);
+  int st = c->connect(server_conninfo(), kWriterWaitMs);
   if (st != kStatusOk) return st;
   PgResult r;
   st = c->exec("", "SELECT pg_try_advisory_lock($1)", {PgParam::of_int8(key_of(name))}, &r);

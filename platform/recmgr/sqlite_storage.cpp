@@ -26,6 +26,7 @@
 #include <cstring>
 
 #include "platform/recmgr/btrv.h"
+#include "platform/recmgr/engine_rules.h"
 #include "platform/recmgr/file_lock.h"
 #include "platform/recmgr/storage.h"
 
@@ -33,28 +34,14 @@ namespace zt {
 
 namespace {
 
-constexpr const char kFormatName[] = "zt record manager 1";
-constexpr int kBusyTimeoutMs = 3000;
-// A read transaction kept longer than this is started afresh, so that a
-// long scan sees other writers' records and does not hold back checkpoints.
-constexpr long long kSnapshotMaxMs = 250;
 // The first copy of the wal-index header at the start of the "-shm" file;
 // SQLite changes it with every committed transaction.
 constexpr size_t kWalIndexHeaderBytes = 48;
-// Bounds of a batch of writes kept in one open transaction.
-constexpr int kBatchMaxWrites = 10000;
-constexpr long long kBatchMaxMs = 1000;
 // Log pages written before a checkpoint copies them into the database.
 constexpr int kCheckpointPages = 10000;
 // Reads of the database file go through a memory map instead of one read
 // call per page; SQLite caps the size at what it was built to allow.
 constexpr long long kMmapBytes = 1LL << 40;
-
-long long now_ms() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-}
 
 [[nodiscard]] int status_of(int rc) {
   switch (rc & 0xFF) {
@@ -734,7 +721,7 @@ constexpr int kPathFlags = SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;
 }
 
 void tune(sqlite3* db) {
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_busy_timeout(db, kWriterWaitMs);
   sqlite3_extended_result_codes(db, 1);
   // Committed transactions are in the log file before the call returns, so
   // they survive the process being killed; only a power failure may lose
