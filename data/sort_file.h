@@ -38,13 +38,13 @@ FileSpec sort_file_spec(uint16_t record_length, uint16_t page_size,
                         std::vector<std::vector<SpecSegment>> keys);
 
 // Creates (replacing any existing file) the record manager file the
-// entry's spec describes.  Returns the status of Create; on a non-zero
+// entry's file specification describes.  Returns the status of Create; on a non-zero
 // status the operator has seen "create status = %d".
 [[nodiscard]] int create_sort_file(FileEntry* entry);
 
 // Builds the Create specification of a sort file into `out` (at least
-// kSortSpecMaxSize bytes).  Returns its length, or 0 when the spec has more
-// segments than a sort file may have.
+// kSortSpecMaxSize bytes).  Returns its length, or 0 when the file
+// specification has more segments than a sort file may have.
 inline constexpr int kSortSpecMaxSize =
     kSpecFileBlockSize + kMaxSortSegments * kSpecSegmentBlockSize + kAltSequenceSize;
 int build_sort_file_spec(const FileSpec& spec, uint8_t* out);
@@ -77,7 +77,7 @@ void delete_sort_file(const char* path);
 // (in a private temporary directory of the run when this process may not
 // write the A/R directory):
 // sets the entry's path (a path too long is refused, never cut), takes the
-// guard, deletes any old file, creates it from the entry's spec and opens
+// guard, deletes any old file, creates it from the entry's file specification and opens
 // it in accelerated mode.  0; 1 after the operator has seen the failure
 // ("error creating %s - %d\n", "error opening %s - %d\n"); kSortFileQuit
 // when the operator quit at the busy message.

@@ -57,7 +57,7 @@ KeyDef make_key(std::vector<SpecSegment> segments);
 // Writes the file specification in the Create layout: the 16-byte file
 // block, a 16-byte block per segment (every segment of a key but its last
 // says "more segments follow", whatever its flags hold), then, when the
-// spec has one, the alternate collating sequence.  `record_count` goes into
+// file specification has one, the alternate collating sequence.  `record_count` goes into
 // the file block's unused bytes (offset 6..9), as Stat answers it (0 for
 // Create).
 std::string serialize_file_spec(const FileSpec& spec, uint32_t record_count = 0);
