@@ -1,7 +1,7 @@
 // A CSV file written beside its target and put in its place only when the
-// report that writes it has ended: the rows go to a temporary file in the
-// target's directory (created new, never through a symbolic link), which
-// is synced and renamed over the target at commit.  Until then, and
+// report that writes it has ended: the rows go to a replacement file in the
+// target's directory (print/replacement_file), which is synced and renamed
+// over the target at commit.  Until then, and
 // whenever the run ends without commit (an aborted report), the previous
 // file stays exactly as it was and the temporary file is removed.
 #pragma once
@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "print/replacement_file.h"
 
 namespace zt {
 
@@ -22,7 +24,7 @@ class CsvFile {
   CsvFile(const CsvFile&) = delete;
   CsvFile& operator=(const CsvFile&) = delete;
   // Removes the temporary file unless the file was committed.
-  ~CsvFile();
+  ~CsvFile() = default;
 
   // One record: the fields (UTF-8) quoted as RFC 4180 asks, separated by
   // commas, ended by CR LF.
@@ -35,17 +37,13 @@ class CsvFile {
 
   const std::string& target() const { return target_; }
   // The temporary file's path (for tests).
-  const std::string& temporary_path() const { return temp_; }
+  const std::string& temporary_path() const { return out_.temporary_path(); }
 
  private:
-  CsvFile(std::string target, std::string temp, int fd)
-      : target_(std::move(target)), temp_(std::move(temp)), fd_(fd) {}
-  void flush_buffer();
+  explicit CsvFile(std::string target) : target_(std::move(target)) {}
 
   std::string target_;
-  std::string temp_;
-  int fd_ = -1;
-  std::string buffer_;
+  ReplacementFile out_;
   int write_errno_ = 0;  // first failure of a write, 0 when none
   bool committed_ = false;
 };

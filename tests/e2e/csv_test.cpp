@@ -49,7 +49,7 @@ std::vector<std::string> names_in(const std::string& dir) {
 
 bool any_temporary(const std::string& dir) {
   for (const std::string& n : names_in(dir))
-    if (n.size() > 4 && n.compare(n.size() - 4, 4, ".tmp") == 0 && n.find(".csv.") != std::string::npos) return true;
+    if (n.size() > 1 && n[0] == '.' && n.find(".csv.") != std::string::npos) return true;  // ".report.csv.XXXXXX"
   return false;
 }
 
