@@ -27,6 +27,7 @@
 #include "data/layout.h"
 #include "data/package_files.h"
 #include "data/record_images.h"
+#include "platform/recmgr/btrv.h"
 #include "platform/recmgr/data_file.h"
 #include "tests/support/firm_builder.h"
 #include "tests/support/program_run.h"
@@ -132,7 +133,17 @@ class ZtutilLoadSave : public test::ZtutilRunTest {
     EXPECT_EQ(data_file_exists(path("ar"), &exists), 0);
     return exists;
   }
-  void remove_ar() { EXPECT_EQ(remove_data_file(path("ar")), 0); }
+  // A reader counting beside a load holds the file open for an instant at a
+  // time, and the record manager rightly refuses to remove an open file
+  // (85): try again until the reader lets go.
+  void remove_ar() {
+    int status = remove_data_file(path("ar"));
+    for (int i = 0; status == kStatusFileInUse && i < 2000; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      status = remove_data_file(path("ar"));
+    }
+    EXPECT_EQ(status, 0);
+  }
   // The names in the firm directory.
   std::vector<std::string> names() {
     std::vector<std::string> out;
