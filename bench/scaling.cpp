@@ -15,8 +15,8 @@
 // three, their ratio (targets: every report at most 2 times its floor at
 // 100,000 cases, arcollect at most 1.1) and the time per case of the firm.
 // Then pnsales, pnmerch and pnservice against each other (target: at most
-// 1.5), and eight pnsales runs at once against one (target: at least 6
-// times the throughput).
+// 1.5), and the throughput of eight offices running pnsales one run after
+// another at once against one office doing the same (target: at least 6).
 //
 // Usage: bench_scaling [cases...]
 #include <fcntl.h>
@@ -56,6 +56,7 @@ double seconds_since(Clock::time_point t0) { return std::chrono::duration<double
 constexpr int kLocations = 5;
 constexpr int kRuns = 3;
 constexpr int kParallel = 8;
+constexpr int kStreamRuns = 10;
 const char* const kGroups[] = {"TRADITIONAL", "CREMATION", "GRAVESIDE", "MEMORIAL", "SHIPPING", "VETERAN"};
 constexpr int kGroupCount = sizeof kGroups / sizeof kGroups[0];
 const char kAtneedTypes[] = "RSABT";
@@ -445,19 +446,42 @@ int floor_main(const std::string& program, const std::string& dir) {
   return 2;
 }
 
-// Throughput of eight pnsales runs at once against one run.
-double parallel_throughput(const FirmBuilder& firm, double one_run) {
-  double best = 1e9;
-  for (int k = 0; k < kRuns; ++k) {
-    pid_t pids[kParallel];
-    const auto t0 = Clock::now();
-    for (int i = 0; i < kParallel; ++i) pids[i] = start_report(kReports[0], firm, i + 1);
-    bool ok = true;
-    for (int i = 0; i < kParallel; ++i) ok = finish_report(kReports[0], firm, i + 1, pids[i]) && ok;
-    if (!ok) return -1;
-    best = std::min(best, seconds_since(t0));
+// Throughput: pnsales run again and again, one run after another, in
+// `streams` offices at once (each stream a process of its own with its own
+// slot), for kStreamRuns runs each; the runs finished per second.  A stream
+// of runs rather than one batch of simultaneous starts, so that the figure
+// is the sustained rate and not the latency of the slowest of eight.
+double runs_per_second(const FirmBuilder& firm, int streams) {
+  std::vector<pid_t> workers;
+  const auto t0 = Clock::now();
+  for (int s = 0; s < streams; ++s) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      for (int k = 0; k < kStreamRuns; ++k)
+        if (!finish_report(kReports[0], firm, s + 1, start_report(kReports[0], firm, s + 1))) _exit(1);
+      _exit(0);
+    }
+    workers.push_back(pid);
   }
-  return kParallel * one_run / best;
+  bool ok = true;
+  for (pid_t pid : workers) {
+    int status = 0;
+    ok = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
+  }
+  return ok ? streams * kStreamRuns / seconds_since(t0) : -1;
+}
+
+// Eight streams of pnsales runs against one stream: the best rate of
+// each over kRuns tries, taken in turn so that both meet the same load.
+double parallel_throughput(const FirmBuilder& firm) {
+  double one = 0, many = 0;
+  for (int k = 0; k < kRuns; ++k) {
+    const double a = runs_per_second(firm, 1), b = runs_per_second(firm, kParallel);
+    if (a < 0 || b < 0) return -1;
+    one = std::max(one, a);
+    many = std::max(many, b);
+  }
+  return many / one;
 }
 
 bool measure(int cases) {
@@ -480,9 +504,9 @@ bool measure(int cases) {
   }
   const double hi = *std::max_element(preneed, preneed + 3), lo = *std::min_element(preneed, preneed + 3);
   std::printf("  pnsales/pnmerch/pnservice slowest / fastest: %.2f (target at most 1.5)\n", hi / lo);
-  const double throughput = parallel_throughput(firm, preneed[0]);
+  const double throughput = parallel_throughput(firm);
   if (throughput < 0) return false;
-  std::printf("  %d pnsales runs at once: %.2f times the throughput of one (target at least 6)\n", kParallel,
+  std::printf("  %d streams of pnsales runs at once: %.2f times the throughput of one (target at least 6)\n", kParallel,
               throughput);
   std::fflush(stdout);
   return true;
