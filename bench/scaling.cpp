@@ -13,7 +13,9 @@
 //
 // For each firm and report: the best of three runs, the floor's best of
 // three, their ratio (targets: every report at most 2 times its floor at
-// 100,000 cases, arcollect at most 1.1) and the time per case of the firm.
+// 100,000 cases, arcollect at most 1.1) and the time per case of the firm;
+// arcollect also beside a floor that does the SQLite work of its sort file
+// and of its notes too.
 // Then pnsales, pnmerch and pnservice against each other (target: at most
 // 1.5), and the throughput of eight offices running pnsales one run after
 // another at once against one office doing the same (target: at least 6).
@@ -184,15 +186,31 @@ bool build_firm(FirmBuilder& firm, int cases) {
 
 class Db {
  public:
-  explicit Db(const std::string& path) {
+  // A firm file, read only; with `sort_file`, a new file of the report's own
+  // made as the record manager makes a sort file (log file, no syncs).
+  explicit Db(const std::string& path, bool sort_file = false) {
     // Opened as the record manager opens its files: no connection mutex.
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    const int flags = (sort_file ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) |
+                      SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
       std::fprintf(stderr, "cannot open %s\n", path.c_str());
       std::exit(1);
     }
     sqlite3_exec(db_, "PRAGMA mmap_size = 1099511627776", nullptr, nullptr, nullptr);
+    if (sort_file)
+      exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = OFF;"
+           "CREATE TABLE records (id INTEGER PRIMARY KEY, data BLOB NOT NULL);"
+           "CREATE TABLE key_0 (k BLOB NOT NULL, id INTEGER NOT NULL, PRIMARY KEY (k, id)) WITHOUT ROWID;");
     sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
   }
+  void exec(const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+      std::fprintf(stderr, "%s: %s\n", sql, error ? error : "");
+      std::exit(1);
+    }
+  }
+  long long last_id() const { return sqlite3_last_insert_rowid(db_); }
   ~Db() {
     for (sqlite3_stmt* s : statements_) sqlite3_finalize(s);
     sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
@@ -237,8 +255,10 @@ const char kKeyScan[] = "SELECT x.k, r.data FROM key_%d AS x CROSS JOIN records 
 
 class Floor {
  public:
-  explicit Floor(const std::string& dir) : zt1_(dir + "/zt1"), zt2_(dir + "/zt2"), ar_(dir + "/ar") {
+  explicit Floor(const std::string& dir) : dir_(dir), zt1_(dir + "/zt1"), zt2_(dir + "/zt2"), ar_(dir + "/ar") {
     detail_ = zt2_.prepare("SELECT r.data FROM key_0 AS x CROSS JOIN records AS r ON r.id = x.id WHERE x.k = ?1");
+    detail_id_ = zt2_.prepare("SELECT x.id, r.data FROM key_0 AS x CROSS JOIN records AS r ON r.id = x.id WHERE x.k = ?1");
+    detail_at_ = zt2_.prepare("SELECT data FROM records WHERE id = ?1");
     case_ = zt1_.prepare("SELECT r.data FROM key_0 AS x CROSS JOIN records AS r ON r.id = x.id WHERE x.k = ?1");
     ar_from_ = ar_.prepare(zt::strprintf(kKeyScan, 0));
     ar_period_ = ar_.prepare(
@@ -284,6 +304,58 @@ class Floor {
     }
   }
 
+  // The same rows, and the rows arcollect writes and reads again: each
+  // account with a balance as a row of a sort file of its own (records and
+  // key_0 on director and case date, as the record manager lays a sort file
+  // out), read back in key order, each one's detail read again by its
+  // position for the notes.
+  void collection_sorted() {
+    const std::string sort_path = dir_ + "/floorsort.tmp";
+    std::remove(sort_path.c_str());
+    {
+      Db sort(sort_path, true);
+      sqlite3_stmt* insert_rec = sort.prepare("INSERT INTO records (data) VALUES (?1)");
+      sqlite3_stmt* insert_key = sort.prepare("INSERT INTO key_0 (k, id) VALUES (?1, ?2)");
+      sqlite3_reset(all_cases_);
+      while (sqlite3_step(all_cases_) == SQLITE_ROW) {
+        const std::string header = column(all_cases_, 0);
+        const std::string account_key = header.substr(1, 39);
+        if (!seek(detail_id_, account_key)) continue;
+        const long long detail_id = sqlite3_column_int64(detail_id_, 0);
+        touched_ += sqlite3_column_bytes(detail_id_, 1);
+        const double balance = account_balance(account_key);
+        if (zt::round_to(balance, 2) == 0) continue;
+        std::string row(zt::collection_rec::kLength, '\0');
+        uint8_t* r = reinterpret_cast<uint8_t*>(row.data());
+        const uint8_t* h = reinterpret_cast<const uint8_t*>(header.data());
+        std::memcpy(r, h + zt::case_header::director.offset, zt::collection_rec::director.width);
+        zt::set_f64(r, zt::collection_rec::balance, balance);
+        zt::set_u32(r, zt::collection_rec::detail_position, static_cast<uint32_t>(detail_id));
+        const std::string key = row.substr(0, zt::collection_rec::director.width) +
+                                ordered_date(zt::get_date(h, zt::case_header::case_date));
+        sqlite3_reset(insert_rec);
+        sqlite3_bind_blob(insert_rec, 1, row.data(), static_cast<int>(row.size()), SQLITE_TRANSIENT);
+        sqlite3_reset(insert_key);
+        sqlite3_bind_blob(insert_key, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(insert_rec) != SQLITE_DONE) std::exit(1);
+        sqlite3_bind_int64(insert_key, 2, sort.last_id());
+        if (sqlite3_step(insert_key) != SQLITE_DONE) std::exit(1);
+      }
+      sort.exec("COMMIT; BEGIN");
+      sqlite3_stmt* in_order =
+          sort.prepare("SELECT r.data FROM key_0 AS x CROSS JOIN records AS r ON r.id = x.id ORDER BY x.k, x.id");
+      while (sqlite3_step(in_order) == SQLITE_ROW) {
+        const uint8_t* r = static_cast<const uint8_t*>(sqlite3_column_blob(in_order, 0));
+        sqlite3_reset(detail_at_);
+        sqlite3_bind_int64(detail_at_, 1, zt::get_u32(r, zt::collection_rec::detail_position));
+        if (sqlite3_step(detail_at_) == SQLITE_ROW) touched_ += sqlite3_column_bytes(detail_at_, 0);
+      }
+    }
+    std::remove(sort_path.c_str());
+    std::remove((sort_path + "-wal").c_str());
+    std::remove((sort_path + "-shm").c_str());
+  }
+
   long touched() const { return touched_; }
 
  private:
@@ -297,6 +369,17 @@ class Floor {
     if (seek(s, key)) touched_ += sqlite3_column_bytes(s, 0);
   }
   void detail(const std::string& account_key) { look_up(detail_, account_key); }
+
+  // The sum of the account's A/R amounts, each rounded to the cent.
+  double account_balance(const std::string& account_key) {
+    double balance = 0;
+    for (bool row = seek(ar_from_, account_key + std::string(4, '\0')); row; row = sqlite3_step(ar_from_) == SQLITE_ROW) {
+      if (column(ar_from_, 0).compare(0, 39, account_key) != 0) break;
+      const uint8_t* rec = static_cast<const uint8_t*>(sqlite3_column_blob(ar_from_, 1));
+      balance += zt::round_to(zt::get_f32(rec, zt::ar_rec::amount), 2);
+    }
+    return balance;
+  }
 
   // The account's first A/R transaction, and with `all` the rest of them.
   void first_transaction(const std::string& account_key, bool all) {
@@ -327,8 +410,9 @@ class Floor {
     }
   }
 
+  std::string dir_;
   Db zt1_, zt2_, ar_;
-  sqlite3_stmt *detail_, *case_, *ar_from_, *ar_period_, *contracts_, *cases_, *all_cases_;
+  sqlite3_stmt *detail_, *detail_id_, *detail_at_, *case_, *ar_from_, *ar_period_, *contracts_, *cases_, *all_cases_;
   long touched_ = 0;
 };
 
@@ -338,23 +422,33 @@ class Floor {
 struct Report {
   const char* program;
   const char* keys;
+  const char* floor_name;
   void (*floor)(Floor&);
 };
 
 void preneed_floor(Floor& f) { f.preneed(pdate(2015, 3, 1), pdate(2015, 3, 31)); }
 void atneed_floor(Floor& f) { f.atneed(pdate(2015, 3, 1), pdate(2015, 3, 31)); }
 void collection_floor(Floor& f) { f.collection(); }
+void collection_sorted_floor(Floor& f) { f.collection_sorted(); }
 
 const std::string kPreneedKeys = std::string("<Enter>") + kPeriodKeys + "DPN";
 const std::string kVestraKeys = std::string("Y<Enter>") + kPeriodKeys + "PN";
 const std::string kCashKeys = std::string("Y<Enter>") + kPeriodKeys + "DPN";
 
 const Report kReports[] = {
-    {"pnsales", kPreneedKeys.c_str(), preneed_floor},   {"pnmerch", kPreneedKeys.c_str(), preneed_floor},
-    {"pnservice", kPreneedKeys.c_str(), preneed_floor}, {"vestrasales", kVestraKeys.c_str(), atneed_floor},
-    {"cashadv", kCashKeys.c_str(), atneed_floor},       {"srvincome", kCashKeys.c_str(), atneed_floor},
-    {"arcollect", "<Enter><Enter>P", collection_floor},
+    {"pnsales", kPreneedKeys.c_str(), "pnsales", preneed_floor},
+    {"pnmerch", kPreneedKeys.c_str(), "pnmerch", preneed_floor},
+    {"pnservice", kPreneedKeys.c_str(), "pnservice", preneed_floor},
+    {"vestrasales", kVestraKeys.c_str(), "vestrasales", atneed_floor},
+    {"cashadv", kCashKeys.c_str(), "cashadv", atneed_floor},
+    {"srvincome", kCashKeys.c_str(), "srvincome", atneed_floor},
+    {"arcollect", "<Enter><Enter>P", "arcollect", collection_floor},
 };
+
+// arcollect beside a second floor that also does the SQLite work of its sort
+// file and of the notes read again at printing: what is left between the
+// two is the record manager's own cost and the printing.
+const Report kSortedCollection = {"arcollect", "<Enter><Enter>P", "arcollect-sorted", collection_sorted_floor};
 
 // Starts the report over the firm as an operator's run: its keys from a
 // script, the clock fixed, screens and printer output to files of its own
@@ -420,12 +514,12 @@ double best_floor(const Report& r, const FirmBuilder& firm) {
     const auto t0 = Clock::now();
     pid_t pid = fork();
     if (pid == 0) {
-      execl(g_self.c_str(), g_self.c_str(), "--floor", r.program, firm.dir().c_str(), static_cast<char*>(nullptr));
+      execl(g_self.c_str(), g_self.c_str(), "--floor", r.floor_name, firm.dir().c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      std::fprintf(stderr, "the floor of %s failed\n", r.program);
+      std::fprintf(stderr, "the floor %s failed\n", r.floor_name);
       return -1;
     }
     best = std::min(best, seconds_since(t0));
@@ -434,13 +528,16 @@ double best_floor(const Report& r, const FirmBuilder& firm) {
 }
 
 // The floor program: reads the report's rows of the firm in `dir`.
-int floor_main(const std::string& program, const std::string& dir) {
+int floor_main(const std::string& floor_name, const std::string& dir) {
   // SQLite tuned as the record manager tunes it: no memory statistics.
   sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-  for (const Report& r : kReports) {
-    if (program != r.program) continue;
+  std::vector<const Report*> floors;
+  for (const Report& r : kReports) floors.push_back(&r);
+  floors.push_back(&kSortedCollection);
+  for (const Report* r : floors) {
+    if (floor_name != r->floor_name) continue;
     Floor f(dir);
-    r.floor(f);
+    r->floor(f);
     return f.touched() > 0 ? 0 : 1;
   }
   return 2;
@@ -494,6 +591,7 @@ bool measure(int cases) {
   std::printf("firm of %d cases built in %.1f s\n", cases, seconds_since(b0));
   std::printf("  %-12s %10s %10s %7s %12s\n", "report", "report s", "floor s", "ratio", "us per case");
   double preneed[3] = {};
+  double collection = 0;
   for (const Report& r : kReports) {
     const double t = best_report(r, firm);
     if (t < 0) return false;
@@ -501,7 +599,13 @@ bool measure(int cases) {
     if (f < 0) return false;
     std::printf("  %-12s %10.3f %10.3f %7.2f %12.2f\n", r.program, t, f, t / f, t * 1e6 / cases);
     if (&r - kReports < 3) preneed[&r - kReports] = t;
+    if (&r == &kReports[6]) collection = t;
   }
+  const double sorted_floor = best_floor(kSortedCollection, firm);
+  if (sorted_floor < 0) return false;
+  std::printf("  %-12s %10.3f %10.3f %7.2f   (the floor also writing the sort rows, reading them back in\n"
+              "  %-12s %10s %10s %7s    order and the notes again)\n",
+              "arcollect", collection, sorted_floor, collection / sorted_floor, "", "", "", "");
   const double hi = *std::max_element(preneed, preneed + 3), lo = *std::min_element(preneed, preneed + 3);
   std::printf("  pnsales/pnmerch/pnservice slowest / fastest: %.2f (target at most 1.5)\n", hi / lo);
   const double throughput = parallel_throughput(firm);
