@@ -141,19 +141,25 @@ bool well_formed(const Handle& h, std::string_view record) {
   return record.size() >= h.file->spec().record_length;
 }
 
+// The key's segments, as the record holds them, one after another into the
+// key buffer.
 void put_key(const Handle& h, int key_num, std::string_view record, void* key_buf) {
   if (key_buf == nullptr || !valid_key(h, key_num)) return;
-  const KeyDef& key = h.file->spec().keys[key_num];
-  std::string stored = extract_key(h.file->spec(), key, reinterpret_cast<const uint8_t*>(record.data()));
-  std::memcpy(key_buf, stored.data(), stored.size());
+  uint8_t* to = static_cast<uint8_t*>(key_buf);
+  for (const SpecSegment& seg : h.file->spec().keys[key_num].segments) {
+    std::memcpy(to, record.data() + seg.position - 1, seg.length);
+    to += seg.length;
+  }
 }
 
-void make_current(Handle& h, int key_num, uint32_t pos, std::string ordered) {
+// The entry found becomes current; its ordered key is copied into the
+// handle's own, whose room is kept from one call to the next.
+void make_current(Handle& h, int key_num, uint32_t pos, std::string_view ordered) {
   h.has_current = true;
   h.current_deleted = false;
   h.current_key = key_num;
   h.current_pos = pos;
-  h.current_ordered = std::move(ordered);
+  h.current_ordered.assign(ordered);
 }
 
 std::string ordered_key_of(const Handle& h, int key_num, std::string_view record) {
@@ -280,7 +286,7 @@ std::string ordered_key_of(const Handle& h, int key_num, std::string_view record
   // that the call repeated with a larger buffer returns that same record.
   st = deliver(h, key_num, e, key_only, data_buf, data_len, key_buf);
   if (st != kStatusOk) return st;
-  make_current(h, key_num, e.position, std::string(e.ordered_key));
+  make_current(h, key_num, e.position, e.ordered_key);
   return kStatusOk;
 }
 
@@ -322,7 +328,7 @@ std::string ordered_key_of(const Handle& h, int key_num, std::string_view record
   std::string ordered = ordered_key_of(h, key_num, e.record);
   st = deliver(h, key_num, e, false, data_buf, data_len, key_buf);
   if (st != kStatusOk) return st;
-  make_current(h, key_num, pos, std::move(ordered));
+  make_current(h, key_num, pos, ordered);
   return kStatusOk;
 }
 

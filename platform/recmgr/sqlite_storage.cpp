@@ -160,7 +160,12 @@ class SqliteFile : public StoredFile {
   [[nodiscard]] int abort_transaction() override;
 
  private:
-  [[nodiscard]] int prepare(sqlite3_stmt** slot, const std::string& sql);
+  // The statement in `slot`, reset for its next use; prepared from `sql`
+  // the first time.
+  [[nodiscard]] int prepare(sqlite3_stmt** slot, std::string_view sql);
+  // The same for a statement on the key table `key`: BEFORE key_N AFTER,
+  // whose text is made only when it is first prepared.
+  [[nodiscard]] int prepare_on_key(sqlite3_stmt** slot, const char* before, size_t key, const char* after);
   [[nodiscard]] int seek_statement(int key, SeekMode mode, sqlite3_stmt** stmt);
   [[nodiscard]] int step_scan(FoundEntry* found);
   void end_scan();
@@ -215,15 +220,22 @@ class SqliteFile : public StoredFile {
   bool scan_forward_ = true;
   std::string scan_last_key_;
   uint32_t scan_last_pos_ = 0;
+  std::string seek_key_;  // the key the scan's statement is bound to
 };
 
-int SqliteFile::prepare(sqlite3_stmt** slot, const std::string& sql) {
+int SqliteFile::prepare(sqlite3_stmt** slot, std::string_view sql) {
   if (*slot) {
     sqlite3_reset(*slot);
     sqlite3_clear_bindings(*slot);
     return kStatusOk;
   }
-  return status_of(sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, slot, nullptr));
+  return status_of(sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                      slot, nullptr));
+}
+
+int SqliteFile::prepare_on_key(sqlite3_stmt** slot, const char* before, size_t key, const char* after) {
+  if (*slot) return prepare(slot, {});
+  return prepare(slot, before + ("key_" + std::to_string(key)) + after);
 }
 
 int SqliteFile::seek_statement(int key, SeekMode mode, sqlite3_stmt** stmt) {
@@ -305,8 +317,13 @@ int SqliteFile::seek(int key, SeekMode mode, std::string_view ordered_key, uint3
   sqlite3_stmt* stmt = nullptr;
   st = seek_statement(key, mode, &stmt);
   if (st != kStatusOk) return st;
-  if (key != kPhysicalOrder)
-    sqlite3_bind_blob(stmt, 1, ordered_key.data(), static_cast<int>(ordered_key.size()), SQLITE_TRANSIENT);
+  if (key != kPhysicalOrder) {
+    // Bound from the file's own copy, which stays as it is while the scan
+    // steps on (every seek binds afresh before its first step), so that
+    // SQLite need not copy the key at each seek.
+    seek_key_.assign(ordered_key);
+    sqlite3_bind_blob(stmt, 1, seek_key_.data(), static_cast<int>(seek_key_.size()), SQLITE_STATIC);
+  }
   if (sqlite3_bind_parameter_count(stmt) >= 2) sqlite3_bind_int64(stmt, 2, position);
   scan_ = stmt;
   scan_key_ = key;
@@ -418,9 +435,8 @@ int SqliteFile::write_keys(uint32_t position, const OrderedKeys& old_keys, const
     bool had = before && before->has_value();
     bool has = after && after->has_value();
     if (had && has && **before == **after) continue;
-    std::string t = "key_" + std::to_string(k);
     if (had) {
-      int st = prepare(&delete_key_[k], "DELETE FROM " + t + " WHERE k = ?1 AND id = ?2");
+      int st = prepare_on_key(&delete_key_[k], "DELETE FROM ", k, " WHERE k = ?1 AND id = ?2");
       if (st != kStatusOk) return st;
       sqlite3_bind_blob(delete_key_[k], 1, (*before)->data(), static_cast<int>((*before)->size()), SQLITE_STATIC);
       sqlite3_bind_int64(delete_key_[k], 2, position);
@@ -429,7 +445,7 @@ int SqliteFile::write_keys(uint32_t position, const OrderedKeys& old_keys, const
       if (rc != SQLITE_DONE) return status_of(rc) == kStatusDuplicateKey ? kStatusIoError : status_of(rc);
     }
     if (has) {
-      int st = prepare(&insert_key_[k], "INSERT INTO " + t + " (k, id) VALUES (?1, ?2)");
+      int st = prepare_on_key(&insert_key_[k], "INSERT INTO ", k, " (k, id) VALUES (?1, ?2)");
       if (st != kStatusOk) return st;
       sqlite3_bind_blob(insert_key_[k], 1, (*after)->data(), static_cast<int>((*after)->size()), SQLITE_STATIC);
       sqlite3_bind_int64(insert_key_[k], 2, position);
@@ -445,7 +461,7 @@ int SqliteFile::write_keys(uint32_t position, const OrderedKeys& old_keys, const
 int SqliteFile::check_unique(const OrderedKeys& keys) {
   for (size_t k = 0; k < spec_.keys.size() && k < keys.size(); ++k) {
     if (!is_unique(static_cast<int>(k)) || !keys[k]) continue;
-    int st = prepare(&find_key_[k], "SELECT 1 FROM key_" + std::to_string(k) + " WHERE k = ?1");
+    int st = prepare_on_key(&find_key_[k], "SELECT 1 FROM ", k, " WHERE k = ?1");
     if (st != kStatusOk) return st;
     sqlite3_bind_blob(find_key_[k], 1, keys[k]->data(), static_cast<int>(keys[k]->size()), SQLITE_STATIC);
     int rc = sqlite3_step(find_key_[k]);
