@@ -45,9 +45,18 @@ int days_in_month(int month, int year) {
 }
 
 std::string format_date(PackedDate date) {
+  const int month = date_month(date), day = date_day(date), yy = date_year(date) % 100;
+  // Written digit by digit when every part has two digits (a report prints
+  // thousands of dates); a damaged date's odd parts as printf writes them.
+  auto two_digits = [](int v) { return v >= 0 && v <= 99; };
+  if (two_digits(month) && two_digits(day) && two_digits(yy)) {
+    const char text[8] = {static_cast<char>('0' + month / 10), static_cast<char>('0' + month % 10), '/',
+                          static_cast<char>('0' + day / 10),   static_cast<char>('0' + day % 10),   '/',
+                          static_cast<char>('0' + yy / 10),    static_cast<char>('0' + yy % 10)};
+    return std::string(text, sizeof text);
+  }
   char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", date_month(date), date_day(date),
-                date_year(date) % 100);
+  std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", month, day, yy);
   return buf;
 }
 

@@ -107,6 +107,15 @@ TEST(DayNumbers, KnownDaysAndRoundTrip) {
 TEST(DateTexts, FormatAndToday) {
   EXPECT_EQ(format_date(make_date(12, 3, 1995)), "03/12/95");
   EXPECT_EQ(format_date(make_date(5, 1, 2003)), "01/05/03");
+  // Stored dates are bytes: the empty date, the year 2000, and the odd
+  // parts of a damaged record keep printf's widths.
+  const struct { PackedDate date; const char* text; } cases[] = {
+      {0, "00/00/00"},
+      {make_date(31, 12, 2000), "12/31/00"},
+      {(uint32_t{2019} << 16) | (uint32_t{255} << 8) | 7, "255/07/19"},
+      {(uint32_t{65535} << 16) | (uint32_t{1} << 8) | 200, "01/200/35"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(format_date(c.date), c.text) << c.date;
   ASSERT_TRUE(set_fixed_clock("2026-01-09 23:59"));
   EXPECT_EQ(today_text(), "01/09/26");
   EXPECT_EQ(today_date(), make_date(9, 1, 2026));
