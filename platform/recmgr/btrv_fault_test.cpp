@@ -754,6 +754,27 @@ TEST_P(FaultTest, AcceleratedDeletesBetweenReads) {
   ASSERT_EQ(r.close(), 0);
 }
 
+// A sort file read in key order while its batch of inserts is still open,
+// as the collection report prints what it gathered: every record in order,
+// and an insert in the middle of the reading is found by the next scan.
+TEST_P(FaultTest, AcceleratedBatchReadInOrderWhileOpen) {
+  std::string sort = dir_ + "/sort";
+  ASSERT_EQ(create_file(sort, small_spec()), 0);
+  Block w;
+  ASSERT_EQ(w.open(sort, kModeAccelerated), 0);
+  for (const char* n : {"D", "B", "F", "A", "C"}) ASSERT_EQ(w.insert(make_rec(n)), 0);
+  EXPECT_EQ(w.all(), (std::vector<std::string>{"A", "B", "C", "D", "F"}));
+  ASSERT_EQ(w.equal("B"), 0);
+  EXPECT_EQ(w.step(kOpGetNext), "C");
+  ASSERT_EQ(w.insert(make_rec("E")), 0);
+  EXPECT_EQ(w.all(), (std::vector<std::string>{"A", "B", "C", "D", "E", "F"}));
+  ASSERT_EQ(w.close(), 0);
+  Block r;
+  ASSERT_EQ(r.open(sort, kModeReadOnly), 0);
+  EXPECT_EQ(r.all(), (std::vector<std::string>{"A", "B", "C", "D", "E", "F"}));
+  ASSERT_EQ(r.close(), 0);
+}
+
 // The disk fills up (a file size limit in a child process): a refused
 // write answers a status, what was acknowledged stays, and a Close that
 // cannot commit the last inserts does not answer success.

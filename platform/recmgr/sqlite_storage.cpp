@@ -306,10 +306,13 @@ int SqliteFile::seek(int key, SeekMode mode, std::string_view ordered_key, uint3
                      FoundEntry* found) {
   if (key < kPhysicalOrder || key >= static_cast<int>(spec_.keys.size())) return kStatusInvalidKeyNumber;
   bool fwd = is_forward(mode);
+  // The scan goes on in its statement while its snapshot is young enough;
+  // inside this connection's own write transaction (a sort file's batch)
+  // no other writer can commit, and a write of its own ends the scan.
   if (scan_ && (mode == SeekMode::kAfterEntry || mode == SeekMode::kBeforeEntry) &&
       scan_key_ == key && scan_forward_ == fwd && scan_last_pos_ == position &&
       (key == kPhysicalOrder || scan_last_key_ == ordered_key) &&
-      now_ms() - read_started_ < kSnapshotMaxMs)
+      (writing_ || now_ms() - read_started_ < kSnapshotMaxMs))
     return step_scan(found);
   end_scan();
   int st = ensure_read(true);
