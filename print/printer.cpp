@@ -1,8 +1,10 @@
 #include "print/printer.h"
 
+#include <cassert>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -114,15 +116,12 @@ void check_pause() {
 // the page's line count again.
 void send_translated(PrinterPort& p, const char* text, size_t n) {
   char out[kPollInterval];
-  for (size_t i = 0; i < n; ++i) {
-    char c = text[i];
-    if (c == '_') {
-      c = ' ';
-    } else if (c == '\f') {
-      g_state.line = 0;
-    }
-    out[i] = c;
-  }
+  assert(n <= sizeof out);
+  std::memcpy(out, text, n);
+  char* const end = out + n;
+  for (char* c = out; (c = static_cast<char*>(std::memchr(c, '_', static_cast<size_t>(end - c)))) != nullptr;)
+    *c++ = ' ';
+  if (std::memchr(out, '\f', n) != nullptr) g_state.line = 0;
   p.write(std::string_view(out, n));
 }
 
