@@ -117,9 +117,9 @@ void CollectionPrinter::print_account(const uint8_t* rec) {
                        get_text(rec, collection_rec::payor_name).c_str(),
                        format_date(get_date(rec, collection_rec::case_date)).c_str()));
   print_at(line_no_, 66);
-  print_text(strprintf("%9.2f %9.2f %s", balance,
-                       round_to(get_f64(rec, collection_rec::last_payment_amount), 2),
-                       format_date(get_date(rec, collection_rec::last_payment_date)).c_str()));
+  print_text(fixed_text(balance, 9, 2) + ' ' +
+             fixed_text(round_to(get_f64(rec, collection_rec::last_payment_amount), 2), 9, 2) + ' ' +
+             format_date(get_date(rec, collection_rec::last_payment_date)));
   director_total_ += balance;
   advance(1, 5);
   print_text(strprintf("%.9s                 %.14s",

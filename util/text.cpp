@@ -1,10 +1,12 @@
 #include "util/text.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <system_error>
 
 namespace zt {
 
@@ -67,6 +69,20 @@ std::string strprintf(const char* fmt, ...) {
     out.resize(static_cast<size_t>(n));
   }
   va_end(ap2);
+  return out;
+}
+
+std::string fixed_text(double value, int width, int decimals) {
+  // to_chars in fixed notation with a precision gives exactly what printf
+  // gives for it; a value too long for the buffer goes to printf itself.
+  char digits[64];
+  const std::to_chars_result r =
+      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
+  if (r.ec != std::errc()) return strprintf("%*.*f", width, decimals, value);
+  const size_t n = static_cast<size_t>(r.ptr - digits);
+  std::string out;
+  if (width > 0 && n < static_cast<size_t>(width)) out.assign(static_cast<size_t>(width) - n, ' ');
+  out.append(digits, n);
   return out;
 }
 

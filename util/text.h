@@ -27,4 +27,9 @@ bool is_blank(std::string_view text);
 // printf-style formatting into a std::string.
 std::string strprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
+// The amount as printf's "%*.*f" writes it (`decimals` after the point,
+// right-aligned in `width`), character for character, without printf's
+// cost: for the reports that print an amount on every line.
+std::string fixed_text(double value, int width, int decimals);
+
 }  // namespace zt

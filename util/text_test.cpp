@@ -64,5 +64,31 @@ TEST(TextHelpers, RepeatCenterTrimBlank) {
   EXPECT_EQ(strprintf("%s", ""), "");
 }
 
+// Amounts as printf writes them: the edge cases by name, then a sweep of
+// cents, halves of a cent and odd doubles compared with printf itself.
+TEST(FixedText, WritesWhatPrintfWrites) {
+  const struct {
+    double value;
+    int width;
+    int decimals;
+    const char* text;
+  } cases[] = {
+      {1234.5, 9, 2, "  1234.50"},   {-0.0, 9, 2, "    -0.00"},  {0.125, 6, 2, "  0.12"},
+      {0.375, 6, 2, "  0.38"},       {-1000.0, 9, 2, " -1000.00"}, {123456789.0, 9, 2, "123456789.00"},
+      {5.0, 0, 2, "5.00"},           {2.5, 4, 0, "   2"},        {1e300, 9, 2, nullptr},
+      {std::numeric_limits<double>::infinity(), 9, 2, "      inf"},
+  };
+  for (const auto& c : cases) {
+    const std::string expected = c.text ? c.text : strprintf("%*.*f", c.width, c.decimals, c.value);
+    EXPECT_EQ(fixed_text(c.value, c.width, c.decimals), expected) << c.value;
+  }
+  for (int cents = -200000; cents <= 200000; cents += 7) {
+    for (double v : {cents / 100.0, cents / 100.0 + 0.005, cents * 1.000001 / 3.0}) {
+      ASSERT_EQ(fixed_text(v, 9, 2), strprintf("%9.2f", v)) << v;
+      ASSERT_EQ(fixed_text(v, 1, 3), strprintf("%1.3f", v)) << v;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zt
