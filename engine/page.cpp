@@ -55,11 +55,6 @@ std::string location_line() {
   return strprintf("For Location %d: %.40s", s.location, location_field(field, 40).c_str());
 }
 
-const char* value_format(const ReportColumn& c) {
-  if (c.format) return c.format;
-  return c.narrow ? "%7.2f" : "%9.2f";
-}
-
 }  // namespace
 
 void print_at_text(int line, int column, const char* text) {
@@ -143,7 +138,9 @@ void print_column_value(int line, int column, double value) {
   const ReportProfile& p = active_profile();
   if (column < 0 || column >= p.column_count()) return;
   const ReportColumn& c = p.columns[column];
-  print_at_text(line, c.position, strprintf(value_format(c), value).c_str());
+  // The usual formats without printf's cost: a detail line holds a dozen.
+  const std::string text = c.format ? strprintf(c.format, value) : fixed_text(value, c.narrow ? 7 : 9, 2);
+  print_at_text(line, c.position, text.c_str());
   csv_column_value(column, value);
 }
 
