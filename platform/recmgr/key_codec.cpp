@@ -48,6 +48,10 @@ void encode_segment(const FileSpec& spec, const SpecSegment& seg, const uint8_t*
       bool zstring = kind_of(seg) == SegmentKind::kZString;
       bool alt = (seg.flags & kSegAltCollate) && spec.has_alt_sequence;
       bool fold = (seg.flags & kSegCaseInsensitive) != 0;
+      if (!zstring && !alt && !fold) {  // the bytes as they stand
+        std::memcpy(out, in, n);
+        break;
+      }
       bool ended = false;
       for (size_t i = 0; i < n; ++i) {
         uint8_t c = in[i];
