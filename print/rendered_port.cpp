@@ -25,6 +25,12 @@ bool RenderedPort::fault(std::string reason) {
 
 bool RenderedPort::open_spool() {
   if (target_.spec.empty()) return fault(target_.command ? "the port names no command" : "the port names no file");
+  // A PDF port without its drawing libraries cannot work at all: it fails
+  // as a port that cannot be opened, before the report prints into it.
+  if (format_ == RenderFormat::kPdf) {
+    std::string missing = pdf_libraries_failure();
+    if (!missing.empty()) return fault(missing);
+  }
   if (!target_.command && !out_.is_open() && !out_.open(target_.spec)) return fault(error_text(errno));
   if (spool_ == nullptr) {
     spool_ = std::tmpfile();

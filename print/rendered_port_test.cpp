@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "print/render/cairo_library.h"
+#include "print/render/fontconfig_library.h"
+
 namespace zt {
 namespace {
 
@@ -87,6 +90,55 @@ TEST_F(RenderedPortTest, DiscardKeepsWhatWasPrinted) {
   port.discard();
   EXPECT_EQ(read(path("aborted.txt")), "first page\n\f");
   EXPECT_TRUE(port.close());
+}
+
+void use_real_pdf_libraries() {
+  cairo_library().set_soname_for_tests("libcairo.so.2");
+  fontconfig_library().set_soname_for_tests("libfontconfig.so.1");
+}
+
+// Without the libraries that draw a PDF, a pdf: port fails at its first
+// bytes as a port that cannot be opened, naming the library, keeps the
+// bytes for a retry and leaves the path alone; a text: port needs neither.
+// `ztutil render` gets the same reason from render_stream.
+TEST_F(RenderedPortTest, PdfPortWithoutItsLibrariesFailsAtTheFirstBytes) {
+  struct RealLibrariesAfter {
+    ~RealLibrariesAfter() { use_real_pdf_libraries(); }
+  } restore;
+  struct Case {
+    bool cairo;  // else fontconfig
+    const char* soname;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {true, "libzt-absent-cairo.so.2", "cannot load libzt-absent-cairo.so.2: cannot open shared object file"},
+      {false, "libm.so.6", "libm.so.6 has no function FcConfigSubstitute"},
+  };
+  std::ofstream(path("report.pdf")) << "old report";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.soname);
+    use_real_pdf_libraries();
+    if (c.cairo) cairo_library().set_soname_for_tests(c.soname);
+    else fontconfig_library().set_soname_for_tests(c.soname);
+    RenderedPort port(RenderFormat::kPdf, file(path("report.pdf")), kStallMs);
+    port.write("abc");
+    EXPECT_FALSE(port.flush());
+    EXPECT_EQ(port.fault_reason().rfind(c.reason, 0), 0u) << port.fault_reason();
+    EXPECT_EQ(port.pending_size(), 3u);
+    EXPECT_FALSE(port.close());
+    EXPECT_EQ(read(path("report.pdf")), "old report");
+
+    std::FILE* in = std::tmpfile();
+    std::FILE* out = std::tmpfile();
+    ASSERT_TRUE(in != nullptr && out != nullptr);
+    EXPECT_EQ(render_stream(RenderFormat::kPdf, in, out, Paper::kLetter), port.fault_reason());
+    std::fclose(in);
+    std::fclose(out);
+
+    RenderedPort text(RenderFormat::kText, file(path("report.txt")), kStallMs);
+    text.write("page\f");
+    EXPECT_TRUE(text.close());
+  }
 }
 
 }  // namespace

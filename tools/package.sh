@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the Debian package zt-reports_VERSION_ARCH.deb in OUT_DIR (default
 # BUILD_DIR): the files of `make install` under /usr, with the shared
-# libraries the programs need declared as dependencies.
+# libraries the programs need (linked, or loaded when a run needs them)
+# declared as dependencies.
 # Usage: sh tools/package.sh BUILD_DIR [OUT_DIR]   (called by `make package`)
 set -e
 build=${1:?usage: package.sh BUILD_DIR [OUT_DIR]}
@@ -25,6 +26,13 @@ mkdir -p "$work/src/debian"
 printf 'Source: zt-reports\n\nPackage: zt-reports\nArchitecture: any\n' > "$work/src/debian/control"
 depends=$(cd "$work/src" && dpkg-shlibdeps -O "$stage"/usr/bin/* 2> /dev/null | sed -n 's/^shlibs:Depends=//p')
 [ -n "$depends" ] || { echo "package: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
+# The programs load libpq (a firm on a database server) and cairo with
+# fontconfig (PDF output) only when a run needs them, so no binary names
+# them and dpkg-shlibdeps cannot see them.  The versions are the oldest
+# whose symbols files list every function the programs look up
+# (platform/recmgr/pq_library.h, print/render/cairo_library.h and
+# fontconfig_library.h).
+depends="$depends, libpq5 (>= 9.0~), libcairo2 (>= 1.15.8), libfontconfig1 (>= 2.12.6)"
 # The PDF ports draw in DejaVu Sans Mono, which no library names.
 depends="$depends, fonts-dejavu-core"
 

@@ -1,7 +1,6 @@
 #include "platform/recmgr/pg_connection.h"
 
 #include <arpa/inet.h>
-#include <libpq-fe.h>
 #include <unistd.h>
 
 #include <array>
@@ -9,6 +8,7 @@
 #include <cstring>
 
 #include "platform/recmgr/btrv.h"
+#include "platform/recmgr/pq_library.h"
 
 namespace zt {
 
@@ -45,7 +45,8 @@ bool login_refused(const char* message) {
 
 PgResult& PgResult::operator=(PgResult&& o) noexcept {
   if (this != &o) {
-    if (r_) PQclear(r_);
+    if (r_) pq_->PQclear(r_);
+    pq_ = o.pq_;
     r_ = o.r_;
     o.r_ = nullptr;
   }
@@ -53,29 +54,29 @@ PgResult& PgResult::operator=(PgResult&& o) noexcept {
 }
 
 PgResult::~PgResult() {
-  if (r_) PQclear(r_);
+  if (r_) pq_->PQclear(r_);
 }
 
-int PgResult::rows() const { return r_ ? PQntuples(r_) : 0; }
+int PgResult::rows() const { return r_ ? pq_->PQntuples(r_) : 0; }
 
-bool PgResult::is_null(int row, int col) const { return PQgetisnull(r_, row, col) != 0; }
+bool PgResult::is_null(int row, int col) const { return pq_->PQgetisnull(r_, row, col) != 0; }
 
 std::string_view PgResult::bytes(int row, int col) const {
-  return std::string_view(PQgetvalue(r_, row, col), static_cast<size_t>(PQgetlength(r_, row, col)));
+  return std::string_view(pq_->PQgetvalue(r_, row, col), static_cast<size_t>(pq_->PQgetlength(r_, row, col)));
 }
 
 int64_t PgResult::int8(int row, int col) const {
-  if (PQgetlength(r_, row, col) != 8) return 0;
-  return static_cast<int64_t>(from_network(PQgetvalue(r_, row, col), 8));
+  if (pq_->PQgetlength(r_, row, col) != 8) return 0;
+  return static_cast<int64_t>(from_network(pq_->PQgetvalue(r_, row, col), 8));
 }
 
 int32_t PgResult::int4(int row, int col) const {
-  if (PQgetlength(r_, row, col) != 4) return 0;
-  return static_cast<int32_t>(from_network(PQgetvalue(r_, row, col), 4));
+  if (pq_->PQgetlength(r_, row, col) != 4) return 0;
+  return static_cast<int32_t>(from_network(pq_->PQgetvalue(r_, row, col), 4));
 }
 
 bool PgResult::boolean(int row, int col) const {
-  return PQgetlength(r_, row, col) == 1 && PQgetvalue(r_, row, col)[0] != 0;
+  return pq_->PQgetlength(r_, row, col) == 1 && pq_->PQgetvalue(r_, row, col)[0] != 0;
 }
 
 PgConnection::~PgConnection() { close(); }
@@ -86,11 +87,11 @@ void PgConnection::close() {
     // The session's locks go at once: the server process that holds them
     // ends only some time after the connection is closed, and an opener
     // right after this one must not find them still held.
-    if (PQstatus(conn_) == CONNECTION_OK) {
-      if (in_transaction()) PQclear(PQexec(conn_, "ROLLBACK"));
-      PQclear(PQexec(conn_, "SELECT pg_advisory_unlock_all()"));
+    if (pq_->PQstatus(conn_) == CONNECTION_OK) {
+      if (in_transaction()) pq_->PQclear(pq_->PQexec(conn_, "ROLLBACK"));
+      pq_->PQclear(pq_->PQexec(conn_, "SELECT pg_advisory_unlock_all()"));
     }
-    PQfinish(conn_);
+    pq_->PQfinish(conn_);
   }
   // In a forked child the parent's connection is left alone: finishing it
   // would tell the server to end the parent's session.
@@ -98,31 +99,34 @@ void PgConnection::close() {
   prepared_.clear();
 }
 
-bool PgConnection::connected() const { return conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK; }
+bool PgConnection::connected() const { return conn_ != nullptr && pq_->PQstatus(conn_) == CONNECTION_OK; }
 
 int PgConnection::connect(const std::string& conninfo, int lock_wait_ms) {
   close();
+  // Without the client library no server can be reached.
+  pq_ = pq_library().table();
+  if (pq_ == nullptr) return kStatusServerUnreachable;
   // A connection string that cannot be parsed is refused here, without
   // libpq's message: that message quotes the string, password and all.
   char* parse_error = nullptr;
-  PQconninfoOption* parsed = PQconninfoParse(conninfo.c_str(), &parse_error);
+  PQconninfoOption* parsed = pq_->PQconninfoParse(conninfo.c_str(), &parse_error);
   if (parsed == nullptr) {
-    if (parse_error) PQfreemem(parse_error);
+    if (parse_error) pq_->PQfreemem(parse_error);
     return kStatusServerUnreachable;
   }
-  PQconninfoFree(parsed);
+  pq_->PQconninfoFree(parsed);
   // Later entries win: the connection string (expanded from "dbname")
   // overrides the defaults before it.
   const char* keys[] = {"connect_timeout", "fallback_application_name", "dbname", nullptr};
   const char* values[] = {kConnectTimeoutSeconds, "zt", conninfo.c_str(), nullptr};
-  pg_conn* c = PQconnectdbParams(keys, values, /*expand_dbname=*/1);
+  pg_conn* c = pq_->PQconnectdbParams(keys, values, /*expand_dbname=*/1);
   if (c == nullptr) return kStatusServerUnreachable;
-  if (PQstatus(c) != CONNECTION_OK) {
-    int st = login_refused(PQerrorMessage(c)) ? kStatusLoginRefused : kStatusServerUnreachable;
-    PQfinish(c);
+  if (pq_->PQstatus(c) != CONNECTION_OK) {
+    int st = login_refused(pq_->PQerrorMessage(c)) ? kStatusLoginRefused : kStatusServerUnreachable;
+    pq_->PQfinish(c);
     return st;
   }
-  PQsetNoticeProcessor(c, drop_notice, nullptr);
+  pq_->PQsetNoticeProcessor(c, drop_notice, nullptr);
   conn_ = c;
   owner_ = getpid();
   std::string set = "SET lock_timeout = " + std::to_string(lock_wait_ms);
@@ -132,8 +136,8 @@ int PgConnection::connect(const std::string& conninfo, int lock_wait_ms) {
 }
 
 int PgConnection::status_of_failure(pg_result* r) {
-  if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) return kStatusServerUnreachable;
-  const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+  if (conn_ == nullptr || pq_->PQstatus(conn_) != CONNECTION_OK) return kStatusServerUnreachable;
+  const char* state = r ? pq_->PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
   if (state == nullptr) return kStatusIoError;
   std::string s(state);
   if (s == "23505") return kStatusDuplicateKey;
@@ -175,48 +179,48 @@ int PgConnection::exec(const std::string& name, const std::string& sql, const st
   }
   pg_result* r;
   if (name.empty()) {
-    r = PQexecParams(conn_, sql.c_str(), n, types.data(), values.data(), lengths.data(), formats.data(), 1);
+    r = pq_->PQexecParams(conn_, sql.c_str(), n, types.data(), values.data(), lengths.data(), formats.data(), 1);
   } else {
     if (!prepared_.count(name)) {
-      pg_result* pr = PQprepare(conn_, name.c_str(), sql.c_str(), n, types.data());
-      if (PQresultStatus(pr) != PGRES_COMMAND_OK) {
+      pg_result* pr = pq_->PQprepare(conn_, name.c_str(), sql.c_str(), n, types.data());
+      if (pq_->PQresultStatus(pr) != PGRES_COMMAND_OK) {
         int st = status_of_failure(pr);
-        PQclear(pr);
+        pq_->PQclear(pr);
         return st;
       }
-      PQclear(pr);
+      pq_->PQclear(pr);
       prepared_.insert(name);
     }
-    r = PQexecPrepared(conn_, name.c_str(), n, values.data(), lengths.data(), formats.data(), 1);
+    r = pq_->PQexecPrepared(conn_, name.c_str(), n, values.data(), lengths.data(), formats.data(), 1);
   }
-  ExecStatusType es = PQresultStatus(r);
+  ExecStatusType es = pq_->PQresultStatus(r);
   if (es != PGRES_COMMAND_OK && es != PGRES_TUPLES_OK) {
     int st = status_of_failure(r);
-    PQclear(r);
+    pq_->PQclear(r);
     return st;
   }
-  if (out) *out = PgResult(r);
-  else PQclear(r);
+  if (out) *out = PgResult(pq_, r);
+  else pq_->PQclear(r);
   return kStatusOk;
 }
 
 int PgConnection::exec_simple(const char* sql) {
   if (conn_ == nullptr || getpid() != owner_) return kStatusServerUnreachable;
-  pg_result* r = PQexec(conn_, sql);
-  ExecStatusType es = PQresultStatus(r);
+  pg_result* r = pq_->PQexec(conn_, sql);
+  ExecStatusType es = pq_->PQresultStatus(r);
   int st = (es == PGRES_COMMAND_OK || es == PGRES_TUPLES_OK) ? kStatusOk : status_of_failure(r);
-  PQclear(r);
+  pq_->PQclear(r);
   return st;
 }
 
 bool PgConnection::in_transaction() const {
   if (conn_ == nullptr) return false;
-  PGTransactionStatusType t = PQtransactionStatus(conn_);
+  PGTransactionStatusType t = pq_->PQtransactionStatus(conn_);
   return t == PQTRANS_INTRANS || t == PQTRANS_INERROR;
 }
 
 bool PgConnection::transaction_failed() const {
-  return conn_ != nullptr && PQtransactionStatus(conn_) == PQTRANS_INERROR;
+  return conn_ != nullptr && pq_->PQtransactionStatus(conn_) == PQTRANS_INERROR;
 }
 
 void PgConnection::rollback() {

@@ -6,6 +6,10 @@
 // numbers (pg_storage.cpp).  Values travel in binary: bytea as its bytes,
 // integers in network byte order.
 //
+// libpq is reached through its table (pq_library.h), loaded at the first
+// connect: a connection that finds no library answers as for a server it
+// cannot reach (91), and pq_library().failure() says why.
+//
 // A connection belongs to the process that opened it.  A forked child that
 // inherits one never uses or closes it (closing would end the parent's
 // session on the shared socket); it is dropped unclosed there.
@@ -24,12 +28,14 @@ struct pg_result;
 
 namespace zt {
 
+struct PqLibrary;
+
 // The answer of one statement.
 class PgResult {
  public:
   PgResult() = default;
-  explicit PgResult(pg_result* r) : r_(r) {}
-  PgResult(PgResult&& o) noexcept : r_(o.r_) { o.r_ = nullptr; }
+  PgResult(const PqLibrary* pq, pg_result* r) : pq_(pq), r_(r) {}
+  PgResult(PgResult&& o) noexcept : pq_(o.pq_), r_(o.r_) { o.r_ = nullptr; }
   PgResult& operator=(PgResult&& o) noexcept;
   PgResult(const PgResult&) = delete;
   PgResult& operator=(const PgResult&) = delete;
@@ -43,6 +49,7 @@ class PgResult {
   bool boolean(int row, int col) const;
 
  private:
+  const PqLibrary* pq_ = nullptr;
   pg_result* r_ = nullptr;
 };
 
@@ -65,7 +72,8 @@ class PgConnection {
 
   // Connects with the libpq connection string `conninfo`.  Returns 0; 91
   // when the server cannot be reached or the string cannot be used; 94
-  // when the server refused the login.  The sessions wait at most
+  // when the server refused the login; 91 too when libpq cannot be loaded
+  // (pq_library().failure() says why).  The sessions wait at most
   // `lock_wait_ms` for a row another writer holds.
   [[nodiscard]] int connect(const std::string& conninfo, int lock_wait_ms);
   bool connected() const;
@@ -94,6 +102,7 @@ class PgConnection {
  private:
   [[nodiscard]] int status_of_failure(pg_result* r);
 
+  const PqLibrary* pq_ = nullptr;  // set with conn_
   pg_conn* conn_ = nullptr;
   pid_t owner_ = 0;
   std::unordered_set<std::string> prepared_;  // statement names prepared here

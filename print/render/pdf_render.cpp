@@ -1,15 +1,13 @@
 #include "print/render/pdf_render.h"
 
-#include <cairo-ft.h>
-#include <cairo-pdf.h>
-#include <cairo.h>
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+
+#include "print/render/cairo_library.h"
+#include "print/render/fontconfig_library.h"
 
 namespace zt {
 
@@ -36,24 +34,24 @@ cairo_status_t write_to(void* closure, const unsigned char* data, unsigned int l
 
 // The family's face of the weight, through fontconfig; nullptr when the
 // match is some other family (the font is not installed).
-cairo_font_face_t* load_face(bool bold) {
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kFamily));
-  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
+cairo_font_face_t* load_face(const CairoLibrary& cairo, const FontconfigLibrary& fc, bool bold) {
+  FcPattern* pattern = fc.FcPatternCreate();
+  fc.FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kFamily));
+  fc.FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  fc.FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+  fc.FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  fc.FcDefaultSubstitute(pattern);
   FcResult result;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
+  FcPattern* match = fc.FcFontMatch(nullptr, pattern, &result);
+  fc.FcPatternDestroy(pattern);
   if (match == nullptr) return nullptr;
   FcChar8* family = nullptr;
   cairo_font_face_t* face = nullptr;
-  if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
+  if (fc.FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
       std::strcmp(reinterpret_cast<const char*>(family), kFamily) == 0) {
-    face = cairo_ft_font_face_create_for_pattern(match);
+    face = cairo.cairo_ft_font_face_create_for_pattern(match);
   }
-  FcPatternDestroy(match);
+  fc.FcPatternDestroy(match);
   return face;
 }
 
@@ -103,57 +101,67 @@ Paper paper_from_env() {
                                                                                                 : Paper::kLetter;
 }
 
+std::string pdf_libraries_failure() {
+  if (cairo_library().table() == nullptr) return cairo_library().failure();
+  if (fontconfig_library().table() == nullptr) return fontconfig_library().failure();
+  return "";
+}
+
 PdfPages::PdfPages(std::FILE* out, Paper paper)
     : out_(out),
       paper_w_(paper == Paper::kA4 ? kA4Width : kLetterWidth),
-      paper_h_(paper == Paper::kA4 ? kA4Height : kLetterHeight) {
-  faces_[0] = load_face(false);
-  faces_[1] = load_face(true);
+      paper_h_(paper == Paper::kA4 ? kA4Height : kLetterHeight),
+      cairo_(cairo_library().table()),
+      fontconfig_(fontconfig_library().table()) {
+  error_ = pdf_libraries_failure();
+  if (!error_.empty()) return;
+  faces_[0] = load_face(*cairo_, *fontconfig_, false);
+  faces_[1] = load_face(*cairo_, *fontconfig_, true);
   if (faces_[0] == nullptr || faces_[1] == nullptr) {
     error_ = std::string("the font ") + kFamily + " is not installed";
     return;
   }
-  surface_ = cairo_pdf_surface_create_for_stream(write_to, out_, paper_w_, paper_h_);
-  cr_ = cairo_create(surface_);
-  if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
-    error_ = cairo_status_to_string(cairo_status(cr_));
+  surface_ = cairo_->cairo_pdf_surface_create_for_stream(write_to, out_, paper_w_, paper_h_);
+  cr_ = cairo_->cairo_create(surface_);
+  if (cairo_->cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
+    error_ = cairo_->cairo_status_to_string(cairo_->cairo_status(cr_));
     return;
   }
-  cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR, "zt reports");
+  cairo_->cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR, "zt reports");
   // Exact glyph advances: a character's place comes from its column only.
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_set_font_options(cr_, options);
-  cairo_font_options_destroy(options);
+  cairo_font_options_t* options = cairo_->cairo_font_options_create();
+  cairo_->cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_->cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_->cairo_set_font_options(cr_, options);
+  cairo_->cairo_font_options_destroy(options);
   for (int i = 0; i < 2; ++i) {
-    cairo_set_font_face(cr_, faces_[i]);
-    cairo_set_font_size(cr_, 1000);
+    cairo_->cairo_set_font_face(cr_, faces_[i]);
+    cairo_->cairo_set_font_size(cr_, 1000);
     cairo_text_extents_t ext;
-    cairo_text_extents(cr_, "0", &ext);
+    cairo_->cairo_text_extents(cr_, "0", &ext);
     if (ext.x_advance > 0) advance_[i] = ext.x_advance / 1000;
   }
-  cairo_set_source_rgb(cr_, 0, 0, 0);
+  cairo_->cairo_set_source_rgb(cr_, 0, 0, 0);
 }
 
 PdfPages::~PdfPages() {
   if (!finished_) finish();
   for (cairo_font_face_t* f : faces_) {
-    if (f != nullptr) cairo_font_face_destroy(f);
+    if (f != nullptr) cairo_->cairo_font_face_destroy(f);
   }
 }
 
 void PdfPages::set_font(bool bold, double size_x, double size_y) {
   int b = bold ? 1 : 0;
   if (b != font_bold_) {
-    cairo_set_font_face(cr_, faces_[b]);
+    cairo_->cairo_set_font_face(cr_, faces_[b]);
     font_bold_ = b;
     font_x_ = 0;
   }
   if (size_x != font_x_ || size_y != font_y_) {
     cairo_matrix_t m;
-    cairo_matrix_init_scale(&m, size_x, size_y);
-    cairo_set_font_matrix(cr_, &m);
+    cairo_->cairo_matrix_init_scale(&m, size_x, size_y);
+    cairo_->cairo_set_font_matrix(cr_, &m);
     font_x_ = size_x;
     font_y_ = size_y;
   }
@@ -164,16 +172,16 @@ void PdfPages::page(const Page& page) {
   if (!titled_) {
     std::string title = title_of(page);
     if (!title.empty()) {
-      cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, title.c_str());
+      cairo_->cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, title.c_str());
       titled_ = true;
     }
   }
   const SheetLayout sheet = sheet_layout(page, paper_w_, paper_h_);
-  cairo_pdf_surface_set_size(surface_, sheet.width, sheet.height);
+  cairo_->cairo_pdf_surface_set_size(surface_, sheet.width, sheet.height);
   for (const PrintedLine& line : page.lines) {
     if (!line.empty()) draw_line(line, sheet.left, sheet.top, sheet.sx, sheet.sy);
   }
-  cairo_show_page(cr_);
+  cairo_->cairo_show_page(cr_);
 }
 
 // The face's glyph for a character (looked up once, then remembered).
@@ -185,12 +193,13 @@ unsigned long PdfPages::glyph(int bold, char32_t ch) {
   cairo_glyph_t* glyphs = nullptr;
   int count = 0;
   unsigned long index = 0;
-  if (cairo_scaled_font_text_to_glyphs(cairo_get_scaled_font(cr_), 0, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                       &glyphs, &count, nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
+  if (cairo_->cairo_scaled_font_text_to_glyphs(cairo_->cairo_get_scaled_font(cr_), 0, 0, utf8.data(),
+                                               static_cast<int>(utf8.size()), &glyphs, &count, nullptr, nullptr,
+                                               nullptr) == CAIRO_STATUS_SUCCESS &&
       count > 0) {
     index = glyphs[0].index;
   }
-  cairo_glyph_free(glyphs);
+  cairo_->cairo_glyph_free(glyphs);
   glyphs_[bold].emplace(ch, index);
   return index;
 }
@@ -222,12 +231,12 @@ void PdfPages::draw_line(const PrintedLine& line, double left, double top, doubl
       run_.push_back(cairo_glyph_t{glyph(bold, c.ch), left + c.x * 72 * sx, baseline});
       last = j;
     }
-    cairo_show_glyphs(cr_, run_.data(), static_cast<int>(run_.size()));
+    cairo_->cairo_show_glyphs(cr_, run_.data(), static_cast<int>(run_.size()));
     if (first.underline) {
       const double x0 = left + first.x * 72 * sx;
       const double x1 = left + (cells[last].x + cells[last].width) * 72 * sx;
-      cairo_rectangle(cr_, x0, baseline + 0.12 * size_y, x1 - x0, std::max(0.06 * size_y, 0.3));
-      cairo_fill(cr_);
+      cairo_->cairo_rectangle(cr_, x0, baseline + 0.12 * size_y, x1 - x0, std::max(0.06 * size_y, 0.3));
+      cairo_->cairo_fill(cr_);
     }
     i = last + 1;
   }
@@ -237,16 +246,18 @@ std::string PdfPages::finish() {
   if (finished_) return error_;
   finished_ = true;
   if (cr_ != nullptr) {
-    if (error_.empty() && cairo_status(cr_) != CAIRO_STATUS_SUCCESS) error_ = cairo_status_to_string(cairo_status(cr_));
-    cairo_destroy(cr_);
+    if (error_.empty() && cairo_->cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
+      error_ = cairo_->cairo_status_to_string(cairo_->cairo_status(cr_));
+    }
+    cairo_->cairo_destroy(cr_);
     cr_ = nullptr;
   }
   if (surface_ != nullptr) {
-    cairo_surface_finish(surface_);
-    if (error_.empty() && cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
-      error_ = cairo_status_to_string(cairo_surface_status(surface_));
+    cairo_->cairo_surface_finish(surface_);
+    if (error_.empty() && cairo_->cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+      error_ = cairo_->cairo_status_to_string(cairo_->cairo_surface_status(surface_));
     }
-    cairo_surface_destroy(surface_);
+    cairo_->cairo_surface_destroy(surface_);
     surface_ = nullptr;
   }
   return error_;

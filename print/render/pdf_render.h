@@ -20,6 +20,9 @@
 
 namespace zt {
 
+struct CairoLibrary;
+struct FontconfigLibrary;
+
 enum class Paper { kLetter, kA4 };
 
 // ZTPAPER=a4 gives A4; unset or anything else, Letter.
@@ -37,6 +40,10 @@ struct SheetLayout {
 };
 SheetLayout sheet_layout(const Page& page, Paper paper);
 
+// "" when the libraries that draw a PDF (cairo, fontconfig) are there,
+// else why not, naming the library.  Loads them at the first call.
+std::string pdf_libraries_failure();
+
 class PdfPages final : public PageSink {
  public:
   // Writes the PDF to `out` as pages come.
@@ -45,7 +52,8 @@ class PdfPages final : public PageSink {
   PdfPages(const PdfPages&) = delete;
   PdfPages& operator=(const PdfPages&) = delete;
 
-  // "" when the fonts were found and the surface was made, else why not.
+  // "" when the libraries and the fonts were found and the surface was
+  // made, else why not.
   const std::string& error() const { return error_; }
 
   void page(const Page& page) override;
@@ -61,6 +69,8 @@ class PdfPages final : public PageSink {
   std::FILE* out_;
   double paper_w_;
   double paper_h_;
+  const CairoLibrary* cairo_;
+  const FontconfigLibrary* fontconfig_;
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
   cairo_font_face_t* faces_[2] = {nullptr, nullptr};  // regular, bold

@@ -113,7 +113,10 @@ TEST_F(Install, PackageHoldsTheInstalledFilesAndDeclaresItsLibraries) {
 
   const std::string depends = shell("dpkg-deb -f '" + deb + "' Depends", &status);
   EXPECT_EQ(status, 0);
-  for (const char* lib : {"libc6", "libsqlite3-0", "libncursesw6", "libstdc++6", "fonts-dejavu-core"})
+  // libpq5, libcairo2 and libfontconfig1 are loaded at run time, so no
+  // binary names them: the package must still depend on them.
+  for (const char* lib : {"libc6", "libsqlite3-0", "libncursesw6", "libstdc++6", "fonts-dejavu-core", "libpq5",
+                          "libcairo2", "libfontconfig1"})
     EXPECT_NE(depends.find(lib), std::string::npos) << lib << " in " << depends;
   EXPECT_EQ(shell("dpkg-deb -f '" + deb + "' Package", &status), "zt-reports\n");
 }

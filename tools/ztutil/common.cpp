@@ -4,13 +4,21 @@
 #include <cstdio>
 #include <random>
 
+#include "platform/recmgr/btrv.h"
+#include "platform/recmgr/pq_library.h"
 #include "tools/ztutil/ztutil.h"
 #include "util/status_words.h"
 
 namespace zt::ztutil {
 
 std::string status_words(int status) {
-  return "status " + std::to_string(status) + status_in_words(status);
+  std::string words = "status " + std::to_string(status) + status_in_words(status);
+  // No server is reached without its client library: the engineer is told
+  // which library is missing rather than left to look at the server.
+  if (status == kStatusServerUnreachable && !pq_library().failure().empty()) {
+    words += "; " + pq_library().failure();
+  }
+  return words;
 }
 
 int fail(const std::string& message) {
