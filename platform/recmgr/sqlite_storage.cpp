@@ -185,6 +185,9 @@ class SqliteFile : public StoredFile {
   [[nodiscard]] int check_unique(const OrderedKeys& keys);
   [[nodiscard]] int stored_keys(uint32_t position, const KeysOfRecord& keys_of, OrderedKeys* keys);
   [[nodiscard]] int write_keys(uint32_t position, const OrderedKeys& old_keys, const OrderedKeys& keys);
+  // Writes a new record's row and its key rows in the open transaction;
+  // `*id` the row written (0 when none was), also when its key rows fail.
+  [[nodiscard]] int write_record_rows(std::string_view record, const OrderedKeys& keys, sqlite3_int64* id);
   bool is_unique(int key) const { return key >= 0 && !spec_.keys[key].duplicates; }
 
   sqlite3* db_;
@@ -515,25 +518,28 @@ int SqliteFile::flush_batch() {
   return commit();
 }
 
+int SqliteFile::write_record_rows(std::string_view record, const OrderedKeys& keys, sqlite3_int64* id) {
+  *id = 0;
+  int st = prepare(&insert_rec_, "INSERT INTO records (data) VALUES (?1)");
+  if (st != kStatusOk) return st;
+  sqlite3_bind_blob(insert_rec_, 1, record.data(), static_cast<int>(record.size()), SQLITE_STATIC);
+  int rc = sqlite3_step(insert_rec_);
+  sqlite3_reset(insert_rec_);
+  if (rc != SQLITE_DONE) return status_of(rc);
+  *id = sqlite3_last_insert_rowid(db_);
+  if (*id <= 0 || *id > 0xFFFFFFFFLL) return kStatusIoError;  // positions are 32 bits
+  return write_keys(static_cast<uint32_t>(*id), {}, keys);
+}
+
 int SqliteFile::insert(std::string_view record, const OrderedKeys& keys, uint32_t* position) {
   if (txn_lost_) return kStatusIoError;
   if (in_txn_) {
-    int st;
     // Inside the caller's transaction: no savepoint on the way of a load
     // of many records; a failed insert takes back what it wrote itself.
     end_scan();
-    bool record_written = false;
-    st = prepare(&insert_rec_, "INSERT INTO records (data) VALUES (?1)");
-    if (st == kStatusOk) {
-      sqlite3_bind_blob(insert_rec_, 1, record.data(), static_cast<int>(record.size()), SQLITE_STATIC);
-      int rc = sqlite3_step(insert_rec_);
-      sqlite3_reset(insert_rec_);
-      st = rc == SQLITE_DONE ? kStatusOk : status_of(rc);
-      record_written = st == kStatusOk;
-    }
-    sqlite3_int64 id = record_written ? sqlite3_last_insert_rowid(db_) : 0;
-    if (st == kStatusOk && (id <= 0 || id > 0xFFFFFFFFLL)) st = kStatusIoError;  // positions are 32 bits
-    if (st == kStatusOk) st = write_keys(static_cast<uint32_t>(id), {}, keys);
+    sqlite3_int64 id = 0;
+    int st = write_record_rows(record, keys, &id);
+    const bool record_written = id != 0;
     if (st == kStatusOk) {
       *position = static_cast<uint32_t>(id);
       return kStatusOk;
@@ -560,16 +566,8 @@ int SqliteFile::insert(std::string_view record, const OrderedKeys& keys, uint32_
     st = check_unique(keys);
     if (st != kStatusOk) return st;
   }
-  st = prepare(&insert_rec_, "INSERT INTO records (data) VALUES (?1)");
-  if (st == kStatusOk) {
-    sqlite3_bind_blob(insert_rec_, 1, record.data(), static_cast<int>(record.size()), SQLITE_STATIC);
-    int rc = sqlite3_step(insert_rec_);
-    sqlite3_reset(insert_rec_);
-    st = rc == SQLITE_DONE ? kStatusOk : status_of(rc);
-  }
-  sqlite3_int64 id = sqlite3_last_insert_rowid(db_);
-  if (st == kStatusOk && (id <= 0 || id > 0xFFFFFFFFLL)) st = kStatusIoError;  // positions are 32 bits
-  if (st == kStatusOk) st = write_keys(static_cast<uint32_t>(id), {}, keys);
+  sqlite3_int64 id = 0;
+  st = write_record_rows(record, keys, &id);
   st = end_batched(st);
   if (st != kStatusOk) return st;
   *position = static_cast<uint32_t>(id);
