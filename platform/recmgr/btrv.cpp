@@ -141,15 +141,10 @@ bool well_formed(const Handle& h, std::string_view record) {
   return record.size() >= h.file->spec().record_length;
 }
 
-// The key's segments, as the record holds them, one after another into the
-// key buffer.
 void put_key(const Handle& h, int key_num, std::string_view record, void* key_buf) {
   if (key_buf == nullptr || !valid_key(h, key_num)) return;
-  uint8_t* to = static_cast<uint8_t*>(key_buf);
-  for (const SpecSegment& seg : h.file->spec().keys[key_num].segments) {
-    std::memcpy(to, record.data() + seg.position - 1, seg.length);
-    to += seg.length;
-  }
+  (void)extract_key_into(h.file->spec().keys[key_num], reinterpret_cast<const uint8_t*>(record.data()),
+                         static_cast<uint8_t*>(key_buf));
 }
 
 // The entry found becomes current; its ordered key is copied into the

@@ -71,11 +71,20 @@ void encode_segment(const FileSpec& spec, const SpecSegment& seg, const uint8_t*
 
 }  // namespace
 
+size_t extract_key_into(const KeyDef& key, const uint8_t* record, uint8_t* out) {
+  size_t n = 0;
+  for (const SpecSegment& seg : key.segments) {
+    std::memcpy(out + n, record + seg.position - 1, seg.length);
+    n += seg.length;
+  }
+  return n;
+}
+
 std::string extract_key(const FileSpec&, const KeyDef& key, const uint8_t* record) {
-  std::string out;
-  out.reserve(key.length);
-  for (const SpecSegment& seg : key.segments)
-    out.append(reinterpret_cast<const char*>(record) + seg.position - 1, seg.length);
+  size_t total = 0;
+  for (const SpecSegment& seg : key.segments) total += seg.length;
+  std::string out(total, '\0');
+  extract_key_into(key, record, reinterpret_cast<uint8_t*>(out.data()));
   return out;
 }
 

@@ -18,6 +18,9 @@ namespace zt {
 // The stored form of `key` taken from `record` (which holds at least the
 // file's record length).
 std::string extract_key(const FileSpec& spec, const KeyDef& key, const uint8_t* record);
+// The same into `out`, which has room for the key's segments; returns the
+// number of bytes written.
+size_t extract_key_into(const KeyDef& key, const uint8_t* record, uint8_t* out);
 
 // The ordered form of a key given in its stored form (`stored` holds
 // key.length bytes).
