@@ -4,6 +4,11 @@
 # run by an unprivileged user (nobody, when started as root).
 #   pg_test_server.sh start DIR [fast]   starts it and prints its connection
 #                                        string; "fast": no flushing to disk
+#   pg_test_server.sh start DIR login PORT
+#                                        one that asks for a password: the
+#                                        role "office" with the password in
+#                                        ZT_PG_PASSWORD, on the socket in
+#                                        DIR and on TCP at localhost:PORT
 #   pg_test_server.sh stop DIR           stops it and removes DIR
 set -e
 cmd=$1
@@ -20,7 +25,18 @@ start)
   [ "$(id -u)" -eq 0 ] && chown nobody "$dir"
   opts="-c listen_addresses='' -c unix_socket_directories='$dir' -c max_connections=400"
   [ "$3" = fast ] && opts="$opts -c fsync=off -c full_page_writes=off"
-  if ! run "$bindir/initdb" -D "$dir/data" -U zt -A trust -E UTF8 --no-sync >"$dir/initdb.log" 2>&1; then
+  user=zt
+  auth="-A trust"
+  if [ "$3" = login ]; then
+    [ -n "$4" ] && [ -n "$ZT_PG_PASSWORD" ] || { echo "login: PORT and ZT_PG_PASSWORD wanted" >&2; exit 2; }
+    user=office
+    printf '%s\n' "$ZT_PG_PASSWORD" >"$dir/pw"
+    [ "$(id -u)" -eq 0 ] && chown nobody "$dir/pw"
+    auth="-A scram-sha-256 --pwfile=$dir/pw"
+    opts="-c listen_addresses='localhost' -c port=$4 -c unix_socket_directories='$dir'"
+    export PGPASSWORD="$ZT_PG_PASSWORD" PGPORT="$4"
+  fi
+  if ! run "$bindir/initdb" -D "$dir/data" -U $user $auth -E UTF8 --no-sync >"$dir/initdb.log" 2>&1; then
     cat "$dir/initdb.log" >&2
     exit 1
   fi
@@ -28,8 +44,9 @@ start)
     cat "$dir/server.log" >&2
     exit 1
   fi
-  run "$bindir/createdb" -h "$dir" -U zt zt
-  echo "host=$dir user=zt dbname=zt"
+  rm -f "$dir/pw"
+  run "$bindir/createdb" -h "$dir" -U $user zt
+  if [ "$3" = login ]; then echo "host=$dir port=$4 user=$user dbname=zt"; else echo "host=$dir user=zt dbname=zt"; fi
   ;;
 stop)
   if [ -f "$dir/data/postmaster.pid" ]; then

@@ -414,6 +414,30 @@ TEST_P(RecmgrFiles, Paths) {
   EXPECT_EQ(BTRV(kOpCreate, nullptr, spec.data(), &len, p.data(), -1), kStatusFileExists);
 }
 
+// A relative path and the absolute one name the same file, on either
+// engine: from the working directory, with "." and ".." as the system
+// takes them.
+TEST_P(RecmgrFiles, RelativeAndAbsolutePathsNameOneFile) {
+  std::string dir = make_scratch_dir();
+  ASSERT_EQ(::mkdir((dir + "/firm").c_str(), 0700), 0);
+  char* cwd = ::getcwd(nullptr, 0);
+  ASSERT_NE(cwd, nullptr);
+  const std::string back(cwd);
+  std::free(cwd);
+  ASSERT_EQ(::chdir(dir.c_str()), 0);
+  ASSERT_EQ(create_file("firm/zt1", cases_spec()), 0);
+  Open f;
+  EXPECT_EQ(f.open(dir + "/firm/zt1"), 0);
+  EXPECT_EQ(f.close(), 0);
+  EXPECT_EQ(f.open("./firm//../firm/zt1"), 0);
+  EXPECT_EQ(f.close(), 0);
+  EXPECT_EQ(f.open("zt1"), kStatusFileNotFound);
+  ASSERT_EQ(::chdir((dir + "/firm").c_str()), 0);
+  EXPECT_EQ(f.open("zt1"), 0);
+  EXPECT_EQ(f.close(), 0);
+  ASSERT_EQ(::chdir(back.c_str()), 0);
+}
+
 // Files on disk that are not SQLite databases of the record manager.
 TEST(RecmgrSqliteFiles, ForeignFiles) {
   EngineChoice sqlite(Engine::kSqlite);

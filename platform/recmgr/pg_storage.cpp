@@ -29,6 +29,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/recmgr/absolute_path.h"
 #include "platform/recmgr/btrv.h"
 #include "platform/recmgr/engine_rules.h"
 #include "platform/recmgr/pg_connection.h"
@@ -636,7 +637,8 @@ int create_status(int st) {
   }
 }
 
-int PgEngine::create(const std::string& path, const FileSpec& spec, bool replace) {
+int PgEngine::create(const std::string& given, const FileSpec& spec, bool replace) {
+  const std::string path = absolute_path(given);
   int st = with_admin([&](PgConnection& c) -> int {
     int st = c.exec_simple("BEGIN");
     int old_id = 0;
@@ -659,7 +661,8 @@ int PgEngine::create(const std::string& path, const FileSpec& spec, bool replace
   return st == kStatusOk ? st : create_status(st);
 }
 
-int PgEngine::drop(const std::string& path) {
+int PgEngine::drop(const std::string& given) {
+  const std::string path = absolute_path(given);
   return with_admin([&](PgConnection& c) -> int {
     int st = c.exec_simple("BEGIN");
     int id = 0;
@@ -672,7 +675,8 @@ int PgEngine::drop(const std::string& path) {
   });
 }
 
-int PgEngine::rename(const std::string& from, const std::string& to) {
+int PgEngine::rename(const std::string& given_from, const std::string& given_to) {
+  const std::string from = absolute_path(given_from), to = absolute_path(given_to);
   return with_admin([&](PgConnection& c) -> int {
     PgResult r;
     int st = c.exec("rename", "UPDATE zt_files SET path = $2 WHERE path = $1 RETURNING id",
@@ -683,7 +687,8 @@ int PgEngine::rename(const std::string& from, const std::string& to) {
   });
 }
 
-int PgEngine::exists(const std::string& path, bool* exists) {
+int PgEngine::exists(const std::string& given, bool* exists) {
+  const std::string path = absolute_path(given);
   return with_admin([&](PgConnection& c) -> int {
     PgResult r;
     int st = c.exec("exists", "SELECT 1 FROM zt_files WHERE path = $1", {PgParam::of_bytes(path)}, &r);
@@ -707,8 +712,9 @@ int PgEngine::exists(const std::string& path, bool* exists) {
   }
 }
 
-int PgEngine::open(const std::string& path, bool exclusive, int wait_ms, bool batch_inserts,
+int PgEngine::open(const std::string& given, bool exclusive, int wait_ms, bool batch_inserts,
                    std::unique_ptr<StoredFile>* file) {
+  const std::string path = absolute_path(given);
   auto c = std::make_unique<PgConnection>();
   int st = connect_to_server(c.get());
   if (st != kStatusOk) return st;
