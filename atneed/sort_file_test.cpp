@@ -19,7 +19,10 @@
 #include "atneed/ar_scan.h"
 #include "atneed/vestrasales_profile.h"
 #include "console/console.h"
+#include "platform/recmgr/data_file.h"
+#include "platform/recmgr/recmgr_testutil.h"
 #include "tests/support/program_run.h"
+#include "tests/support/sort_guard.h"
 
 namespace zt {
 namespace {
@@ -194,6 +197,47 @@ TEST_F(SortFileOnDisk, LockFileIsNeverReachedThroughALink) {
       ::close(fd);
     }
   }
+}
+
+
+// With the firm's files on the database server, a run's sort file is an
+// SQLite file on the run's own machine, in a private directory, while its
+// guard stands on the server under the file's name in the A/R directory:
+// a run on another machine waits for it, and nothing of the file reaches
+// the server.
+TEST_F(SortFileOnDisk, OnTheServerTheFileStaysHereAndItsGuardGoesThere) {
+  EngineChoice server(Engine::kServer);
+  if (!server.available()) GTEST_SKIP() << "no test database server: set ZT_TEST_PGSERVER (make test starts one)";
+  setenv("ZTARPT", dir_.c_str(), 1);
+  const std::string in_ar_dir = dir_ + "/arsort.tmp";
+  ASSERT_EQ(console_start_with_keys(""), 0);
+  FileEntry entry{};
+  describe_ar_sort_file(&entry);
+  ASSERT_EQ(open_sort_file(&entry, "/arsort.tmp"), 0);
+  const std::string here = entry.path;
+  EXPECT_NE(here, in_ar_dir);
+  std::memset(entry.rec_buf, 'A', 165);
+  uint8_t key[kKeyBufferSize] = {};
+  ASSERT_EQ(bt_insert(&entry, key, 0), 0);
+  struct stat st;
+  EXPECT_EQ(::stat(here.c_str(), &st), 0) << "not an SQLite file here: " << here;
+  bool on_server = true;
+  EXPECT_EQ(data_file_exists(in_ar_dir, &on_server), 0);
+  EXPECT_FALSE(on_server);
+  // Another machine's run of the same firm finds the guard taken.
+  pid_t other = fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    test::OtherRunGuard guard(in_ar_dir);
+    _exit(guard.held() ? 1 : 0);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(other, &status, 0), other);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the guard was free on the server";
+  discard_sort_file(&entry);
+  EXPECT_NE(::stat(here.c_str(), &st), 0);
+  unsetenv("ZTARPT");
+  EXPECT_EQ(bt_reset(), 0);
 }
 
 }  // namespace

@@ -16,6 +16,13 @@
 // 100,000 cases, arcollect at most 1.1) and the time per case of the firm;
 // arcollect also beside a floor that does the SQLite work of its sort file
 // and of its notes too.
+// With a database server (ZT_TEST_PGSERVER; make bench starts a throwaway
+// one), the same firm is built again on the server and every report runs
+// there too, in the same run: its best of three, its ratio to the same
+// report on files (target: at most 2 at 100,000 cases), the server
+// transactions per case (each read outside a write is one transaction, so
+// this counts the statements a report sends), and whether its printout is
+// byte for byte the one printed from files.
 // Then pnsales, pnmerch and pnservice against each other (target: at most
 // 1.5), and the throughput of eight offices running pnsales one run after
 // another at once against one office doing the same (target: at least 6).
@@ -39,6 +46,7 @@
 #include "data/layout.h"
 #include "data/record_images.h"
 #include "platform/recmgr/btrv.h"
+#include "platform/recmgr/pg_connection.h"
 #include "tests/support/firm_builder.h"
 #include "tests/support/program_run.h"  // write_file
 #include "util/dates.h"
@@ -453,6 +461,15 @@ const Report kSortedCollection = {"arcollect", "<Enter><Enter>P", "arcollect-sor
 // Starts the report over the firm as an operator's run: its keys from a
 // script, the clock fixed, screens and printer output to files of its own
 // (`slot` tells concurrent runs apart).  The pid, or -1.
+// The connection string of the benchmark's database server, or "".
+std::string bench_server() {
+  const char* v = std::getenv("ZT_TEST_PGSERVER");
+  return v != nullptr ? v : "";
+}
+
+// With `server`, the runs find the firm's data files on that server.
+std::string g_run_server;
+
 pid_t start_report(const Report& r, const FirmBuilder& firm, int slot) {
   const std::string keys = firm.path(zt::strprintf("keys%d.%s", slot, r.program));
   if (!zt::test::write_file(keys, r.keys)) return -1;
@@ -461,6 +478,7 @@ pid_t start_report(const Report& r, const FirmBuilder& firm, int slot) {
   std::vector<std::string> env = {
       "ZTREST=" + firm.dir(), "ZTKEYS=" + keys, std::string("ZTCLOCK=") + kClock,
       "ZTSCREEN=" + firm.path(zt::strprintf("screen%d.out", slot)), "ZTLPT1=" + printer, "PATH=/usr/bin:/bin"};
+  if (!g_run_server.empty()) env.push_back("ZTSERVER=" + g_run_server);
   const std::string exe = std::string(ZT_BIN_DIR) + "/" + r.program;
   pid_t pid = fork();
   if (pid == 0) {
@@ -581,6 +599,41 @@ double parallel_throughput(const FirmBuilder& firm) {
   return many / one;
 }
 
+// The transactions the server has finished in its database so far.
+long long server_transactions(zt::PgConnection& c) {
+  zt::PgResult r;
+  if (c.exec_simple("SELECT pg_stat_clear_snapshot()") != 0 ||
+      c.exec("", "SELECT (xact_commit + xact_rollback)::bigint FROM pg_stat_database WHERE datname = current_database()",
+             {}, &r) != 0 ||
+      r.rows() != 1)
+    return -1;
+  return r.int8(0, 0);
+}
+
+// The report on the server beside the same report on files (`files_s`, its
+// printout in `files_firm`'s lpt0.out): prints its line, false on failure.
+bool measure_on_server(const Report& r, const FirmBuilder& files_firm, const FirmBuilder& server_firm, double files_s,
+                       int cases) {
+  g_run_server = bench_server();
+  zt::PgConnection stats;
+  if (stats.connect(g_run_server, 3000) != 0) return false;
+  // One run counted on its own: the server's sessions of the run have
+  // ended and reported their counts shortly after it exits.
+  const long long before = server_transactions(stats);
+  bool ok = finish_report(r, server_firm, 0, start_report(r, server_firm, 0));
+  usleep(700 * 1000);
+  const long long after = server_transactions(stats);
+  const double t = ok ? best_report(r, server_firm) : -1;
+  g_run_server.clear();
+  if (t < 0) return false;
+  // The printouts: the files' one is of the last files run of this report.
+  const bool same = zt::test::read_file(files_firm.path("lpt0.out")) == zt::test::read_file(server_firm.path("lpt0.out"));
+  std::printf("  %-12s %10.3f %10.3f %7.2f %12.2f  %s\n", r.program, t, files_s, t / files_s,
+              before < 0 || after < 0 ? -1.0 : static_cast<double>(after - before - 2) / cases,
+              same ? "same printout" : "PRINTOUT DIFFERS");
+  return same;
+}
+
 bool measure(int cases) {
   const auto b0 = Clock::now();
   FirmBuilder firm;
@@ -606,6 +659,27 @@ bool measure(int cases) {
   std::printf("  %-12s %10.3f %10.3f %7.2f   (the floor also writing the sort rows, reading them back in\n"
               "  %-12s %10s %10s %7s    order and the notes again)\n",
               "arcollect", collection, sorted_floor, collection / sorted_floor, "", "", "", "");
+  if (!bench_server().empty()) {
+    const auto s0 = Clock::now();
+    setenv("ZTSERVER", bench_server().c_str(), 1);
+    FirmBuilder on_server;
+    const bool built = build_firm(on_server, cases);
+    unsetenv("ZTSERVER");
+    if (!built) {
+      std::fprintf(stderr, "could not build the firm of %d cases on the server\n", cases);
+      return false;
+    }
+    std::printf("the same firm built on the database server in %.1f s (target: each report at most 2 times files)\n",
+                seconds_since(s0));
+    std::printf("  %-12s %10s %10s %7s %12s\n", "report", "server s", "files s", "ratio", "xacts/case");
+    for (const Report& r : kReports) {
+      // The files' run again just before, so that its printout is the one compared.
+      const double f = best_report(r, firm);
+      if (f < 0 || !measure_on_server(r, firm, on_server, f, cases)) return false;
+    }
+  } else {
+    std::printf("  (no database server: ZT_TEST_PGSERVER unset, the runs on the server left out)\n");
+  }
   const double hi = *std::max_element(preneed, preneed + 3), lo = *std::min_element(preneed, preneed + 3);
   std::printf("  pnsales/pnmerch/pnservice slowest / fastest: %.2f (target at most 1.5)\n", hi / lo);
   const double throughput = parallel_throughput(firm);

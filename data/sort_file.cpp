@@ -1,9 +1,6 @@
 #include "data/sort_file.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cassert>
@@ -17,7 +14,6 @@
 
 #include "console/screen.h"
 #include "platform/recmgr/data_file.h"
-#include "platform/recmgr/server_lock.h"
 #include "util/status_words.h"
 #include "util/text.h"
 
@@ -25,42 +21,37 @@ namespace zt {
 
 namespace {
 
-// A guard this process holds: the locked descriptor of the lock file, or,
-// when the files are on the database server, a lock held there (a lock
-// file guards only the machine it is on).
-struct Guard {
-  int fd = -1;
-  std::unique_ptr<ServerLock> server;
-  Guard() = default;
-  Guard(const Guard&) = delete;
-  Guard& operator=(const Guard&) = delete;
-  ~Guard() {
-    if (fd >= 0) ::close(fd);  // closing the descriptor drops the lock
-  }
-};
-
 // The guards this process holds, by sort file path.
-std::map<std::string, Guard>& held_guards() {
-  static std::map<std::string, Guard> guards;
+std::map<std::string, std::unique_ptr<FileGuard>>& held_guards() {
+  static std::map<std::string, std::unique_ptr<FileGuard>> guards;
   return guards;
 }
 
-// Takes the guard of `path` on the database server, asking the operator
-// while another run holds it.  0, kSortFileQuit when the operator quit, or
-// 1 after a message.
-int acquire_server_guard(const char* path) {
-  auto lock = std::make_unique<ServerLock>();
+// Takes the guard named `guard_path` for the sort file `path`, asking the
+// operator while another run holds it.  0, kSortFileQuit when the operator
+// quit, or 1 after a message.
+int acquire_guard(const std::string& path, const std::string& guard_path) {
+  auto& guards = held_guards();
+  if (guards.count(path)) return 0;
   for (;;) {
-    int st = lock->try_acquire(path);
-    if (st == kStatusOk) break;
+    std::unique_ptr<FileGuard> guard;
+    GuardFailure why;
+    const int st = try_data_file_guard(guard_path, &guard, &why);
+    if (st == kStatusOk) {
+      // Nothing could stand guard there: the run goes on unguarded, and
+      // the creation of the sort file reports the fault.
+      if (guard) guards[path] = std::move(guard);
+      return 0;
+    }
     if (st != kStatusFileInUse) {
-      show_error(strprintf("error locking %s - %s", path, status_with_words(st).c_str()));
+      show_error(strprintf("error locking %s - %s", why.what.c_str(),
+                           why.sys_error != 0 ? errno_with_words(why.sys_error).c_str()
+                                              : status_with_words(st).c_str()));
       return 1;
     }
-    if (show_error(strprintf("%s busy, press any key to continue or QUIT to abort.", path)) == 1) return kSortFileQuit;
+    if (show_error(strprintf("%s busy, press any key to continue or QUIT to abort.", guard_path.c_str())) == 1)
+      return kSortFileQuit;
   }
-  held_guards()[path].server = std::move(lock);
-  return 0;
 }
 
 // Sort files this run has prepared and not yet discarded.  Kept apart from
@@ -70,8 +61,6 @@ std::set<std::string>& prepared_files() {
   static std::set<std::string> files;
   return files;
 }
-
-std::string lock_path(const char* path) { return std::string(path) + ".lock"; }
 
 // The private directory of this run's sort files, when it has one.
 std::string& private_sort_dir() {
@@ -93,23 +82,29 @@ void remove_private_sort_dir() {
   ::rmdir(dir.c_str());
 }
 
-// Where the run's sort files go: the A/R directory, or, when this process
-// may not write that existing directory (a firm's data read by a user who
-// may only read them), a directory of its own under TMPDIR (default /tmp), made on first
-// use and removed with its files when the process ends.  Nobody else uses
-// that directory, so its guard never waits.
+// Where the run's sort files go: the A/R directory, or a directory of its
+// own under TMPDIR (default /tmp), made on first use and removed with its
+// files when the process ends, when this process may not write that
+// existing directory (a firm's data read by a user who may only read
+// them), or when the firm's engine has a run keep its own files on its
+// machine (the database server: each write there would be a round trip).
+// Nobody else uses the private directory; on the firm's engine the guard
+// still stands under the A/R directory's name.
 std::string sort_directory() {
   const std::string arpt = arpt_dir();
-  if (data_on_server() || ::access(arpt.empty() ? "/" : arpt.c_str(), W_OK) == 0) return arpt;
-  // A directory that is missing or not one is the A/R directory's fault,
-  // reported by the creation there.
-  if (errno != EACCES && errno != EROFS) return arpt;
+  if (run_files_with_firm()) {
+    if (::access(arpt.empty() ? "/" : arpt.c_str(), W_OK) == 0) return arpt;
+    // A directory that is missing or not one is the A/R directory's fault,
+    // reported by the creation there.
+    if (errno != EACCES && errno != EROFS) return arpt;
+  }
   std::string& dir = private_sort_dir();
   if (dir.empty()) {
     const char* tmp = std::getenv("TMPDIR");
     std::string name = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zt-sort-XXXXXX";
     if (::mkdtemp(name.data()) == nullptr) return arpt;  // the creation there then reports the fault
     dir = name;
+    keep_files_here(dir);
     std::atexit(remove_private_sort_dir);
   }
   return dir;
@@ -165,51 +160,7 @@ int create_sort_file(FileEntry* entry) {
   return status;
 }
 
-int acquire_sort_file(const char* path) {
-  auto& guards = held_guards();
-  if (guards.count(path)) return 0;
-  if (data_on_server()) return acquire_server_guard(path);
-  std::string lp = lock_path(path);
-  // Opened for writing where possible (network file systems lock only
-  // files open for writing), else for reading, so that a lock file made by
-  // another user's run serves as well.  Where no lock file can be made, no
-  // sort file can be made either: the run goes on and the creation reports
-  // the fault.  A lock file that exists but cannot be opened guards another
-  // run's file: the run is refused rather than let it touch that file.  A
-  // symbolic link there is refused as well: the lock file is created and
-  // opened where it stands, never where a link planted in a shared
-  // directory points.
-  constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
-  int fd = ::open(lp.c_str(), O_RDWR | O_CREAT | kFlags, 0666);
-  if (fd < 0 && errno != ELOOP) fd = ::open(lp.c_str(), O_RDONLY | kFlags);
-  struct stat st;
-  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-    ::close(fd);
-    fd = -1;
-    errno = EISDIR;
-  }
-  if (fd < 0) {
-    const int err = errno;
-    if (::lstat(lp.c_str(), &st) != 0) return 0;
-    show_error(strprintf("error locking %s - %s", lp.c_str(), errno_with_words(err).c_str()));
-    return 1;
-  }
-  for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
-    if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) {
-      show_error(strprintf("error locking %s - %s", lp.c_str(), errno_with_words(errno).c_str()));
-      ::close(fd);
-      return 1;
-    }
-    if (show_error(strprintf("%s busy, press any key to continue or QUIT to abort.", path)) == 1) {
-      ::close(fd);
-      return kSortFileQuit;
-    }
-  }
-  guards[path].fd = fd;
-  return 0;
-}
+int acquire_sort_file(const char* path) { return acquire_guard(path, path); }
 
 void release_sort_file(const char* path) {
   auto& guards = held_guards();
@@ -221,13 +172,9 @@ void release_sort_file(const char* path) {
 bool sort_file_held(const char* path) { return held_guards().count(path) != 0; }
 
 void delete_sort_file(const char* path) {
-  if (data_on_server()) {
-    (void)remove_data_file(path);
-    return;
-  }
-  ::unlink(path);
+  (void)remove_data_file(path);
   for (const char* suffix : {"-wal", "-shm", "-journal"})
-    ::unlink((std::string(path) + suffix).c_str());
+    ::unlink((std::string(path) + suffix).c_str());  // left by a file that is gone, or not a data file
 }
 
 int open_sort_file(FileEntry* entry, const char* name) {
@@ -239,7 +186,10 @@ int open_sort_file(FileEntry* entry, const char* name) {
                          status_with_words(kStatusInvalidFileName).c_str()));
     return 1;
   }
-  if (int guard = acquire_sort_file(entry->path); guard != 0) return guard;
+  // The guard stands under the sort file's name in the A/R directory,
+  // where another run of the firm would make the same file.
+  const std::string guard_path = run_files_with_firm() ? std::string(entry->path) : arpt_dir() + name;
+  if (int guard = acquire_guard(entry->path, guard_path); guard != 0) return guard;
   prepared_files().insert(entry->path);
   delete_sort_file(entry->path);
   int status = create_sort_file(entry);

@@ -4,16 +4,16 @@
 //
 // A run that builds a sort file first takes the file's guard
 // (acquire_sort_file), then deletes and re-creates the file, uses it, and at
-// its end deletes the file and releases the guard.  The guard is an
-// exclusive lock on a small companion file "<path>.lock" beside the sort
-// file; the operating system drops it when the process ends in any way, so
-// a run that crashed or was aborted never blocks the next one.  The lock
-// file itself stays in the directory (removing it would let two runs lock
-// two different files of the same name).  When the data files live on the
-// database server (ZTSERVER), the runs may be on different machines: the
-// guard is then a lock on the server, named by the sort file's path, which
-// the server drops when the run's session ends; the sort file itself is a
-// file of that database.
+// its end deletes the file and releases the guard.  The guard is the
+// storage engine's (storage.h's try_guard): on SQLite files an exclusive
+// lock on a companion file "<path>.lock", on the database server a lock
+// there named by the path, so that runs on several machines exclude each
+// other.  Either is dropped when the process ends in any way, so a run
+// that crashed or was aborted never blocks the next one.  On the database
+// server the sort file itself is kept on the run's own machine, in SQLite
+// files of a private directory (each write to the server would be a round
+// trip), while its guard stands on the server under the name the file has
+// in the A/R directory.
 #pragma once
 
 #include <cstdint>
@@ -59,8 +59,8 @@ inline constexpr int kSortFileQuit = 2;
 // when nothing stands at the lock file's path and none can be made there,
 // so that the creation of the sort file reports the fault; the guard is
 // then not held), kSortFileQuit when the operator quit, 1 when the lock
-// failed (after a message).  The lock file is never reached through a
-// symbolic link.  Taking a guard this process already holds returns 0.
+// failed (after a message).  Taking a guard this process already holds
+// returns 0.
 [[nodiscard]] int acquire_sort_file(const char* path);
 
 // Releases the guard of `path` (nothing when it is not held).
@@ -75,7 +75,7 @@ void delete_sort_file(const char* path);
 
 // Prepares a run's sort file `name` ("/arsort.tmp") in the A/R directory
 // (in a private temporary directory of the run when this process may not
-// write the A/R directory):
+// write the A/R directory, or when the firm's files are on the server):
 // sets the entry's path (a path too long is refused, never cut), takes the
 // guard, deletes any old file, creates it from the entry's file specification and opens
 // it in accelerated mode.  0; 1 after the operator has seen the failure

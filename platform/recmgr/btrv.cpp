@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/recmgr/engine_choice.h"
 #include "platform/recmgr/file_spec.h"
 #include "platform/recmgr/key_codec.h"
-#include "platform/recmgr/storage.h"
 
 namespace zt {
 
@@ -193,7 +193,7 @@ std::string ordered_key_of(const Handle& h, int key_num, std::string_view record
   auto h = std::make_unique<Handle>();
   // Accelerated mode, used for a sort file just created, lets consecutive
   // inserts share a transaction; every other mode commits each one.
-  st = current_engine()->open(path, mode == kModeExclusive, no_wait ? 0 : kOpenWaitMs, mode == kModeAccelerated,
+  st = engine_for(path)->open(path, mode == kModeExclusive, no_wait ? 0 : kOpenWaitMs, mode == kModeAccelerated,
                             &h->file);
   if (st != kStatusOk) return st;
   h->generation = m.next_generation++;
@@ -220,7 +220,7 @@ std::string ordered_key_of(const Handle& h, int key_num, std::string_view record
   FileSpec spec;
   st = parse_file_spec(static_cast<const uint8_t*>(data_buf), data_len ? *data_len : 0, &spec);
   if (st != kStatusOk) return st;
-  return current_engine()->create(path, spec, key_num != -1);
+  return engine_for(path)->create(path, spec, key_num != -1);
 }
 
 [[nodiscard]] int op_stat(Handle& h, void* data_buf, uint16_t* data_len) {

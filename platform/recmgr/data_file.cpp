@@ -1,7 +1,7 @@
 #include "platform/recmgr/data_file.h"
 
+#include "platform/recmgr/engine_choice.h"
 #include "platform/recmgr/pg_connection.h"
-#include "platform/recmgr/storage.h"
 
 namespace zt {
 
@@ -9,11 +9,19 @@ bool data_on_server() { return !server_conninfo().empty(); }
 
 int data_file_exists(const std::string& path, bool* exists) {
   *exists = false;
-  return current_engine()->exists(path, exists);
+  return engine_for(path)->exists(path, exists);
 }
 
-int remove_data_file(const std::string& path) { return current_engine()->drop(path); }
+int remove_data_file(const std::string& path) { return engine_for(path)->drop(path); }
 
-int rename_data_file(const std::string& from, const std::string& to) { return current_engine()->rename(from, to); }
+int rename_data_file(const std::string& from, const std::string& to) { return engine_for(from)->rename(from, to); }
+
+int try_data_file_guard(const std::string& path, std::unique_ptr<FileGuard>* guard, GuardFailure* why) {
+  return current_engine()->try_guard(path, guard, why);
+}
+
+bool run_files_with_firm() { return current_engine()->keeps_run_files(); }
+
+void keep_files_here(const std::string& dir) { add_private_directory(dir); }
 
 }  // namespace zt

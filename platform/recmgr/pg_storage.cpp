@@ -33,6 +33,7 @@
 #include "platform/recmgr/btrv.h"
 #include "platform/recmgr/engine_rules.h"
 #include "platform/recmgr/pg_connection.h"
+#include "platform/recmgr/server_lock.h"
 #include "platform/recmgr/storage.h"
 
 namespace zt {
@@ -621,6 +622,13 @@ class PgEngine : public StorageEngine {
   [[nodiscard]] int drop(const std::string& path) override;
   [[nodiscard]] int exists(const std::string& path, bool* exists) override;
   [[nodiscard]] int rename(const std::string& from, const std::string& to) override;
+  [[nodiscard]] int try_guard(const std::string& path, std::unique_ptr<FileGuard>* guard,
+                              GuardFailure* why) override {
+    return try_server_guard(path, guard, why);
+  }
+  // Every write here is a round trip to the server: a run keeps its own
+  // files on its machine.
+  bool keeps_run_files() const override { return false; }
 };
 
 // A failure while creating: the server's own statuses stand, the rest is
@@ -757,7 +765,5 @@ StorageEngine* postgres_engine() {
   static PgEngine engine;
   return &engine;
 }
-
-StorageEngine* current_engine() { return server_conninfo().empty() ? sqlite_engine() : postgres_engine(); }
 
 }  // namespace zt

@@ -1,5 +1,6 @@
 #include "platform/recmgr/server_lock.h"
 
+#include "platform/recmgr/absolute_path.h"
 #include "platform/recmgr/btrv.h"
 #include "platform/recmgr/engine_rules.h"
 #include "platform/recmgr/pg_connection.h"
@@ -21,6 +22,15 @@ int64_t key_of(const std::string& name) {
   return static_cast<int64_t>(h);
 }
 
+// A ServerLock standing guard.
+class ServerGuard : public FileGuard {
+ public:
+  explicit ServerGuard(std::unique_ptr<ServerLock> lock) : lock_(std::move(lock)) {}
+
+ private:
+  std::unique_ptr<ServerLock> lock_;
+};
+
 }  // namespace
 
 ServerLock::ServerLock() = default;
@@ -41,6 +51,20 @@ int ServerLock::try_acquire(const std::string& name) {
   if (r.rows() != 1 || !r.boolean(0, 0)) return kStatusFileInUse;
   conn_ = std::move(c);
   return kStatusOk;
+}
+
+int try_server_guard(const std::string& path, std::unique_ptr<FileGuard>* guard, GuardFailure* why) {
+  guard->reset();
+  auto lock = std::make_unique<ServerLock>();
+  const std::string name = absolute_path(path);
+  int st = lock->try_acquire(name);
+  if (st == kStatusOk) {
+    *guard = std::make_unique<ServerGuard>(std::move(lock));
+  } else if (st != kStatusFileInUse) {
+    why->what = path;
+    why->sys_error = 0;
+  }
+  return st;
 }
 
 }  // namespace zt

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/recmgr/storage.h"
+
 namespace zt {
 
 class PgConnection;
@@ -30,5 +32,10 @@ class ServerLock {
  private:
   std::unique_ptr<PgConnection> conn_;
 };
+
+// The guard of a data file on the database server (storage.h's
+// try_guard): a ServerLock named by the file's path made absolute, so that
+// every workstation's run names the same lock.
+[[nodiscard]] int try_server_guard(const std::string& path, std::unique_ptr<FileGuard>* guard, GuardFailure* why);
 
 }  // namespace zt

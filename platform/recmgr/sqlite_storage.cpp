@@ -28,6 +28,7 @@
 #include "platform/recmgr/btrv.h"
 #include "platform/recmgr/engine_rules.h"
 #include "platform/recmgr/file_lock.h"
+#include "platform/recmgr/lock_file_guard.h"
 #include "platform/recmgr/storage.h"
 
 namespace zt {
@@ -765,6 +766,10 @@ class SqliteEngine : public StorageEngine {
   [[nodiscard]] int exists(const std::string& path, bool* exists) override {
     *exists = file_exists(path);
     return kStatusOk;
+  }
+  [[nodiscard]] int try_guard(const std::string& path, std::unique_ptr<FileGuard>* guard,
+                              GuardFailure* why) override {
+    return try_lock_file_guard(path, guard, why);
   }
 };
 

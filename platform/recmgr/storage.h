@@ -106,9 +106,40 @@ class StoredFile {
   [[nodiscard]] virtual int abort_transaction() { return 1; }
 };
 
+// A guard this process holds under a data file's path (storage engines'
+// try_guard): while it lives, no other process that shares the engine's
+// files holds the same one, on this machine or, for an engine whose files
+// several machines share, on any of them.  Letting it go (destroying it)
+// frees it; so does the process ending in any way.
+class FileGuard {
+ public:
+  virtual ~FileGuard() = default;
+};
+
+// Why a guard could not be taken: the name the failure concerns (the lock
+// file, or the path) and the system's error number when the system
+// refused it (0 when the status tells it all).
+struct GuardFailure {
+  std::string what;
+  int sys_error = 0;
+};
+
 class StorageEngine {
  public:
   virtual ~StorageEngine() = default;
+
+  // Tries once to take the guard of the file at `path` (whether or not
+  // the file exists).  0 with `*guard` set when it is held now; 0 with no
+  // guard when nothing can stand guard there and no file can be made there
+  // either (the making of the file then reports the fault); 85 when
+  // another process holds it; another status after filling `*why`.
+  [[nodiscard]] virtual int try_guard(const std::string& path, std::unique_ptr<FileGuard>* guard,
+                                      GuardFailure* why) = 0;
+  // True when a file a run makes for itself (a sort file) is best kept
+  // where the firm's files are; false for an engine where every write is a
+  // round trip to another machine, whose runs keep such files on this
+  // machine (engine_choice.h) and only their guard on the engine.
+  virtual bool keeps_run_files() const { return true; }
 
   // Creates the file at `path` with `spec`, replacing an existing one when
   // `replace` (59 otherwise).  Answers 85 when another opener holds it.
@@ -140,9 +171,5 @@ StorageEngine* sqlite_engine();
 // The engine that keeps every data file in the PostgreSQL database named
 // by ZTSERVER, each under its path (pg_storage.cpp).
 StorageEngine* postgres_engine();
-// The engine of this moment: the server's when ZTSERVER is set and not
-// empty, else SQLite files.  Read at every call, so that a process can be
-// pointed elsewhere between opens.
-StorageEngine* current_engine();
 
 }  // namespace zt

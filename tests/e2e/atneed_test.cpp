@@ -351,7 +351,9 @@ TEST(Vestrasales, AbortWhilePrintingLeavesTheSortFileForTheNextRun) {
   ASSERT_EQ(r.exit_status, 1) << r.describe();
   EXPECT_TRUE(r.screen_contains("Paused.  Press F3:QUIT to stop, any other to continue."));
   EXPECT_EQ(count_of(r.printer, "LATE FEE"), 0u);
-  EXPECT_TRUE(file_exists(firm.path("arsort.tmp")));
+  // On the database server the sort file was the run's own on its machine,
+  // gone with the run.
+  EXPECT_EQ(file_exists(firm.path("arsort.tmp")), run_files_with_firm());
 
   // The next run re-creates it: the transaction is printed once.
   r = ProgramRun("vestrasales", firm.dir()).keys(dialogue("Y") + "N").run();

@@ -1,12 +1,12 @@
 // Holds the guard of a sort file the way another workstation's run does:
-// the lock on "<path>.lock", or, when the firm's files are on the database
-// server, the lock on the server named by the sort file's path.
+// the storage engine's guard of the sort file's path (the lock on
+// "<path>.lock", or the lock on the database server).
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "platform/recmgr/server_lock.h"
+#include "platform/recmgr/data_file.h"
 
 namespace zt::test {
 
@@ -17,13 +17,12 @@ class OtherRunGuard {
   OtherRunGuard(const OtherRunGuard&) = delete;
   OtherRunGuard& operator=(const OtherRunGuard&) = delete;
 
-  bool held() const { return fd_ >= 0 || server_ != nullptr; }
+  bool held() const { return guard_ != nullptr; }
   // The other run ends.
   void release();
 
  private:
-  int fd_ = -1;
-  std::unique_ptr<ServerLock> server_;
+  std::unique_ptr<FileGuard> guard_;
 };
 
 }  // namespace zt::test
