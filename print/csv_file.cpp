@@ -23,8 +23,7 @@ std::string failure(const char* what, const std::string& path, int err) {
 std::unique_ptr<CsvFile> CsvFile::create(const std::string& target, std::string* error) {
   std::unique_ptr<CsvFile> file(new CsvFile(target));
   if (!file->out_.open(target)) {
-    *error = errno == EISDIR ? "Can't write the CSV file " + target + ": it is a directory"
-                             : failure("Can't write the CSV file", target, errno);
+    *error = "Can't write the CSV file " + target + ": " + file->out_.error();
     return nullptr;
   }
   return file;
@@ -46,7 +45,8 @@ bool CsvFile::commit(std::string* error) {
     return false;
   }
   if (!out_.commit()) {
-    *error = failure(out_.rename_failed() ? "Can't replace the CSV file" : "Can't write the CSV file", target_, errno);
+    *error = std::string(out_.rename_failed() ? "Can't replace the CSV file " : "Can't write the CSV file ") +
+             target_ + ": " + out_.error();
     return false;
   }
   committed_ = true;

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -97,19 +99,75 @@ TEST_F(CsvFileTest, AFileNeverCommittedLeavesThePreviousFileAndNoTemporary) {
   EXPECT_EQ(entries(), std::vector<std::string>{"report.csv"});
 }
 
-TEST_F(CsvFileTest, ALinkAtTheTargetIsReplacedNotFollowed) {
+// What stands at the target decides how the file gets there: replaced
+// through a temporary, written straight into, or refused with nothing
+// written.
+TEST_F(CsvFileTest, TheTargetRuleForEveryKindOfPath) {
   ASSERT_TRUE(write_file(path("elsewhere"), "keep me"));
-  ASSERT_EQ(symlink(path("elsewhere").c_str(), path("report.csv").c_str()), 0);
-  std::string error;
-  std::unique_ptr<CsvFile> f = CsvFile::create(path("report.csv"), &error);
-  ASSERT_TRUE(f) << error;
-  f->write_row({"a"});
-  ASSERT_TRUE(f->commit(&error)) << error;
-  EXPECT_EQ(read_file(path("elsewhere")), "keep me");
+  ASSERT_TRUE(write_file(path("data"), std::string("SQLite format 3\0", 16) + "records"));
+  ASSERT_EQ(symlink(path("elsewhere").c_str(), path("link").c_str()), 0);
+  ASSERT_EQ(symlink(path("nowhere").c_str(), path("dangling").c_str()), 0);
+  ASSERT_EQ(mkdir(path("folder").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  const std::string stand_before = "elsewhere";
+  struct Case {
+    std::string target;
+    std::string refusal;  // empty: written
+  } cases[] = {
+      {path("new.csv"), ""},
+      {path("elsewhere"), ""},
+      {"/dev/null", ""},
+      {path("data"), "it is a data file of the package"},
+      {path("link"), "it is a symbolic link"},
+      {path("dangling"), "it is a symbolic link"},
+      {path("folder"), "it is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    std::string error;
+    std::unique_ptr<CsvFile> f = CsvFile::create(c.target, &error);
+    if (!c.refusal.empty()) {
+      EXPECT_FALSE(f);
+      EXPECT_EQ(error, "Can't write the CSV file " + c.target + ": " + c.refusal);
+      continue;
+    }
+    ASSERT_TRUE(f) << error;
+    f->write_row({"a"});
+    EXPECT_TRUE(f->commit(&error)) << error;
+  }
+  EXPECT_EQ(read_file(path("new.csv")), "a\r\n");
+  EXPECT_EQ(read_file(path("elsewhere")), "a\r\n");
+  EXPECT_EQ(read_file(path("data")), std::string("SQLite format 3\0", 16) + "records");
   struct stat st;
-  ASSERT_EQ(lstat(path("report.csv").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISREG(st.st_mode));
-  EXPECT_EQ(read_file(path("report.csv")), "a\r\n");
+  ASSERT_EQ(lstat(path("link").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_NE(lstat(path("nowhere").c_str(), &st), 0);
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+  // A FIFO gets the whole file at commit, and stays a FIFO; nobody reading
+  // it is a refusal at once.
+  std::string error;
+  EXPECT_FALSE(CsvFile::create(path("fifo"), &error));
+  EXPECT_EQ(error, "Can't write the CSV file " + path("fifo") + ": no program reads the FIFO");
+  std::string received;
+  std::thread reader([&] { received = read_file(path("fifo")); });
+  std::unique_ptr<CsvFile> f;
+  for (int i = 0; i < 200 && !f; ++i) {
+    f = CsvFile::create(path("fifo"), &error);
+    if (!f) usleep(10000);
+  }
+  ASSERT_TRUE(f) << error;
+  f->write_row({"x", "y"});
+  EXPECT_TRUE(f->commit(&error)) << error;
+  f.reset();
+  reader.join();
+  EXPECT_EQ(received, "x,y\r\n");
+  ASSERT_EQ(lstat(path("fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  std::vector<std::string> names = entries();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"dangling", "data", "elsewhere", "fifo", "folder", "link", "new.csv"}));
 }
 
 TEST_F(CsvFileTest, TargetsThatCannotBeWrittenAreRefusedWithTheReason) {

@@ -27,8 +27,23 @@ class PrinterPort {
   // is written).  False on a fault, as for flush().
   virtual bool close() = 0;
   // Drops the pending bytes and ends the output without waiting; a
-  // rendered document keeps what was delivered before.
+  // document target is left as it was.
   virtual void discard() = 0;
+  // Examines the target before the report starts: a target the document
+  // rules refuse (print/document_target.h), or a file that cannot be
+  // created, is a fault.  Also done by the first flush.
+  virtual bool prepare() { return true; }
+  // The report did not reach its end (aborted, failed, the run ended by a
+  // spent key script): a printer or a print command still gets what is
+  // pending, as a printer keeps what it was sent; a document target is
+  // left as it was, with no temporary file behind.
+  virtual void end_unfinished() = 0;
+  // After a close() that succeeded: true while a print command that has
+  // taken the whole output is still running.
+  virtual bool command_running() const { return false; }
+  // Waits up to `ms` for that command to end.  False when it ended with a
+  // failure status, a fault with the last line of its error output.
+  virtual bool wait_command(int /*ms*/) { return true; }
   // The last fault in words, for example "No such file or directory".
   virtual std::string fault_reason() const = 0;
 };

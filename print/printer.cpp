@@ -41,10 +41,15 @@ PrintState g_state;
 std::unique_ptr<PrinterPort> g_ports[kPortCount];
 std::string g_port_values[kPortCount];  // the value each port was made for
 
-void close_ports_at_exit() {
-  // No prompts any more: whatever a port takes is sent, then it is closed.
+// How often the wait for a print command looks at the keyboard.
+constexpr int kCommandPollMs = 100;
+
+void end_ports_at_exit() {
+  // No prompts any more.  A report that was printed to its end has closed
+  // its port already; any other is unfinished: a printer gets what it
+  // still holds, a document target stays as it was.
   for (auto& p : g_ports) {
-    if (p != nullptr) p->close();
+    if (p != nullptr) p->end_unfinished();
   }
 }
 
@@ -52,7 +57,7 @@ PrinterPort& port(int n) {
   if (g_ports[n] == nullptr) {
     static bool registered = false;
     if (!registered) {
-      std::atexit(close_ports_at_exit);
+      std::atexit(end_ports_at_exit);
       registered = true;
     }
     g_ports[n] = make_printer_port(n);
@@ -91,6 +96,24 @@ void until_printer_ready(PrinterPort& p, Attempt attempt) {
     }
     put_text(24, 1, kPrintingText, 1);
   }
+}
+
+// A print command that has taken the whole report but is still running:
+// its exit status decides whether the report was printed, so the run waits
+// for it, saying so; QUIT abandons the report.  False when the command
+// failed (a printer fault with its last line of error output).
+bool await_print_command(PrinterPort& p) {
+  if (!p.command_running()) return true;
+  show_row24("Waiting for the print command to finish...press QUIT to abandon ");
+  while (p.command_running()) {
+    if (!p.wait_command(kCommandPollMs)) return false;
+    if (key_waiting() && wait_key() == kKeyQuit) {
+      p.discard();
+      throw PrintAbort{2};
+    }
+  }
+  clear_line(24);
+  return true;
 }
 
 void flush_port() {
@@ -140,6 +163,9 @@ void set_print_port(int port, std::string end_string) {
   g_state.top = 0;
   g_state.left = 0;
   g_state.line = 0;
+  // A target the port may not write is a fault before anything is sent.
+  PrinterPort& chosen = zt::port(g_state.port);
+  until_printer_ready(chosen, [&chosen] { return chosen.prepare(); });
 }
 
 void set_print_margins(int top, int left) {
@@ -197,17 +223,20 @@ void print_at(int line, int column) {
 void print_end() {
   print_text(g_state.end_string);
   PrinterPort& p = port(g_state.port);
-  until_printer_ready(p, [&p] { return p.close(); });
+  until_printer_ready(p, [&p] { return p.close() && await_print_command(p); });
 }
 
 void print_abort_ending(int code) {
-  if (code != 1) return;
-  try {
-    print_text("\f");
-    print_end();
-  } catch (const PrintAbort&) {
-    // Quit again while ending the page: nothing more is sent.
+  if (code == 1) {
+    try {
+      print_text("\f");
+      print_text(g_state.end_string);
+      flush_port();
+    } catch (const PrintAbort&) {
+      // Quit again while ending the page: nothing more is sent.
+    }
   }
+  port(g_state.port).end_unfinished();
 }
 
 void print_flush() { flush_port(); }

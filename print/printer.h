@@ -30,11 +30,16 @@ void print_textf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Moves the print position to the line of the page and the column
 // (margins added).
 void print_at(int line, int column);
-// Sends the selected printer's end string and finishes the port's output.
+// Sends the selected printer's end string and finishes the port's output:
+// a document target is put in place, and a print command's end is awaited
+// ("Waiting for the print command to finish..."; QUIT abandons the report
+// with PrintAbort code 2), its failure status a printer fault.
 void print_end();
 // What an aborted report still prints: after QUIT at the pause (code 1) a
 // form feed and the end string; after QUIT at a printer fault (code 2)
-// nothing.  A second QUIT while ending the page stops it there.
+// nothing.  A second QUIT while ending the page stops it there.  The port
+// then ends unfinished: a printer keeps what it was sent, a document
+// target (pdf:, text:, a file the port creates) stays as it was.
 void print_abort_ending(int code);
 // Sends whatever is buffered to the port (also done by print_end and at
 // exit).
@@ -42,7 +47,8 @@ void print_flush();
 
 // For printer selection: the port (0 = LPT1) and end string of the chosen
 // printer; the margins are 0 and the current line is 0 until
-// set_print_margins.
+// set_print_margins.  The port's target is examined now: one it may not
+// write is a printer fault (the prompt; QUIT throws PrintAbort code 2).
 void set_print_port(int port, std::string end_string);
 // The chosen printer's top and left margins; the current line becomes 0.
 void set_print_margins(int top, int left);

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "tests/support/firm_builder.h"
 #include "console/program_style.h"
 #include "tests/support/program_profiles.h"
+#include "tests/support/program_run.h"
 #include "util/text.h"
 
 namespace zt {
@@ -66,6 +68,9 @@ class PrinterTest : public ::testing::Test {
     setenv("ZTREST", firm_.dir().c_str(), 1);
     setenv("ZTLPT1", port.empty() ? lpt1().c_str() : port.c_str(), 1);
     setenv("ZTLPT3", firm_.path("lpt3").c_str(), 1);
+    // The printers: files that are there, which the ports append to.
+    ASSERT_TRUE(test::write_file(lpt1(), ""));
+    ASSERT_TRUE(test::write_file(firm_.path("lpt3"), ""));
   }
   std::string lpt1() const { return firm_.path("lpt1"); }
   std::string printed() const { return read_file(lpt1()); }
@@ -219,12 +224,11 @@ TEST_F(PrinterTest, FaultNamesThePortAndReasonAboveTheUnchangedPrompt) {
   };
   for (const Case& c : cases) {
     build(c.port);
-    {
-      ScreenLog log("P");
-      ASSERT_EQ(select_printer(kPrintKindReport), 0);
-    }
-    ScreenLog log("<F3>");
+    // A file the port cannot create is a fault as soon as the printer is
+    // chosen; the others when the report is sent.
+    ScreenLog log("P<F3>");
     try {
+      ASSERT_EQ(select_printer(kPrintKindReport), 0);
       print_text(std::string(100000, 'z'));
       print_end();
       ADD_FAILURE() << "no abort for " << c.port;
@@ -236,6 +240,29 @@ TEST_F(PrinterTest, FaultNamesThePortAndReasonAboveTheUnchangedPrompt) {
     EXPECT_NE(screen.find("\n Printer error...fix it and press any key to continue or QUIT"), std::string::npos);
     EXPECT_EQ(screen_row_text(23).find("LPT1"), std::string::npos);  // cleared with the prompt
   }
+}
+
+// A print command that has taken the report and goes on running is
+// awaited with a message, and QUIT abandons the report; one that then
+// fails is a printer fault.
+TEST_F(PrinterTest, APrintCommandStillRunningIsAwaitedAndQuitAbandons) {
+  build("|cat >/dev/null; sleep 5");
+  {
+    ScreenLog log("P");
+    ASSERT_EQ(select_printer(kPrintKindReport), 0);
+  }
+  set_print_port(0, "");  // no end string: nothing more is printed to pause
+  ScreenLog log("~<F3>");
+  auto t0 = std::chrono::steady_clock::now();
+  try {
+    print_end();
+    ADD_FAILURE() << "no abort";
+  } catch (const PrintAbort& a) {
+    EXPECT_EQ(a.code, 2);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(4));
+  EXPECT_NE(screen_row_text(24).find("Waiting for the print command to finish"), std::string::npos)
+      << screen_row_text(24);
 }
 
 TEST_F(PrinterTest, AfterAFaultAndARetryEveryByteArrivesOnceInOrder) {

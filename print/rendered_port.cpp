@@ -31,7 +31,7 @@ bool RenderedPort::open_spool() {
     std::string missing = pdf_libraries_failure();
     if (!missing.empty()) return fault(missing);
   }
-  if (!target_.command && !out_.is_open() && !out_.open(target_.spec)) return fault(error_text(errno));
+  if (!target_.command && !out_.is_open() && !out_.open(target_.spec)) return fault(out_.error());
   if (spool_ == nullptr) {
     spool_ = std::tmpfile();
     if (spool_ == nullptr) return fault("the spool file: " + error_text(errno));
@@ -57,10 +57,34 @@ bool RenderedPort::flush() {
 }
 
 bool RenderedPort::close() {
+  if (closed_ && pending_.empty()) return true;
   if (!flush()) return false;
-  if (spool_ == nullptr) return true;  // nothing was printed
+  // A report that sent nothing still gets its document, as one that sent
+  // only control codes does.
+  if (spool_ == nullptr && !open_spool()) return false;
   if (!write_document()) return false;
+  closed_ = true;
+  // A command still running keeps the stream, so that a failure at its
+  // end can be retried with the whole document.
+  if (!command_running()) return document_done();
+  return true;
+}
+
+bool RenderedPort::document_done() {
+  command_.reset();
   close_spool();
+  return true;
+}
+
+bool RenderedPort::wait_command(int ms) {
+  if (command_ == nullptr) return true;
+  if (!command_->wait_command(ms)) {
+    reason_ = command_->fault_reason();
+    command_.reset();
+    closed_ = false;  // the retry sends the whole document again
+    return false;
+  }
+  if (!command_->command_running()) document_done();
   return true;
 }
 
@@ -68,11 +92,11 @@ bool RenderedPort::write_document() {
   std::rewind(spool_);
   Paper paper = paper_from_env();
   if (!target_.command) {
-    if (!out_.is_open() && !out_.open(target_.spec)) return fault(error_text(errno));
-    if (!out_.rewind()) return fault(error_text(errno));
+    if (!out_.is_open() && !out_.open(target_.spec)) return fault(out_.error());
+    if (!out_.rewind()) return fault(out_.error());
     std::string error = render_stream(format_, spool_, out_.file(), paper);
     if (!error.empty()) return fault(error);
-    if (!out_.commit()) return fault(error_text(errno));
+    if (!out_.commit()) return fault(out_.error());
     return true;
   }
   std::FILE* document = std::tmpfile();
@@ -86,21 +110,25 @@ bool RenderedPort::write_document() {
 // The whole document through a new run of the command.
 bool RenderedPort::send_to_command(std::FILE* document) {
   std::rewind(document);
-  DevicePort command(target_, stall_ms_);
+  command_ = std::make_unique<DevicePort>(target_, stall_ms_);
+  DevicePort& command = *command_;
   char buf[65536];
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, document)) > 0) {
     command.write(std::string_view(buf, n));
     if (!command.flush()) {
       reason_ = command.fault_reason();
-      command.discard();
+      command_.reset();
       return false;
     }
   }
-  if (std::ferror(document)) return fault("the document's temporary file: " + error_text(errno));
+  if (std::ferror(document)) {
+    command_.reset();
+    return fault("the document's temporary file: " + error_text(errno));
+  }
   if (!command.close()) {
     reason_ = command.fault_reason();
-    command.discard();
+    command_.reset();
     return false;
   }
   return true;
@@ -108,7 +136,8 @@ bool RenderedPort::send_to_command(std::FILE* document) {
 
 void RenderedPort::discard() {
   pending_.clear();
-  if (spool_ != nullptr && !target_.command) write_document();
+  command_.reset();
+  closed_ = false;
   close_spool();
 }
 

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -80,16 +81,33 @@ TEST_F(RenderedPortTest, CommandFailureIsRetriedWithTheWholeDocument) {
   EXPECT_EQ(read(path("out.txt")), "page one\n\fpage two\n\f");
 }
 
-// After QUIT at a fault, a document for a path still holds what was
-// printed before.
-TEST_F(RenderedPortTest, DiscardKeepsWhatWasPrinted) {
-  RenderedPort port(RenderFormat::kText, file(path("aborted.txt")), kStallMs);
-  port.write("first page\f");
-  ASSERT_TRUE(port.flush());
-  port.write("never sent");
-  port.discard();
-  EXPECT_EQ(read(path("aborted.txt")), "first page\n\f");
-  EXPECT_TRUE(port.close());
+// A report that does not reach its end leaves the path as it was and no
+// temporary file; one that sent nothing still makes its document.
+TEST_F(RenderedPortTest, AnUnfinishedReportLeavesThePathAsItWas) {
+  std::ofstream(path("aborted.txt")) << "previous report";
+  for (int how = 0; how < 2; ++how) {
+    RenderedPort port(RenderFormat::kText, file(path("aborted.txt")), kStallMs);
+    ASSERT_TRUE(port.prepare());
+    port.write("first page\f");
+    ASSERT_TRUE(port.flush());
+    port.write("never sent");
+    if (how == 0) port.discard();
+    else port.end_unfinished();
+    EXPECT_EQ(read(path("aborted.txt")), "previous report");
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1);
+
+  RenderedPort empty(RenderFormat::kText, file(path("aborted.txt")), kStallMs);
+  EXPECT_TRUE(empty.close());
+  EXPECT_EQ(read(path("aborted.txt")), "");
+}
+
+// A refused target is a fault before the report starts, naming why.
+TEST_F(RenderedPortTest, ARefusedTargetIsAFaultAtPrepare) {
+  ASSERT_EQ(mkdir(path("folder").c_str(), 0755), 0);
+  RenderedPort port(RenderFormat::kText, file(path("folder")), kStallMs);
+  EXPECT_FALSE(port.prepare());
+  EXPECT_EQ(port.fault_reason(), "it is a directory");
 }
 
 void use_real_pdf_libraries() {

@@ -24,6 +24,9 @@ namespace {
 constexpr size_t kErrorTail = 4096;
 // How long a command that ended early is given to finish its error output.
 constexpr int kExitGraceMs = 300;
+// How long close() waits for a command to end before it leaves the rest
+// of the wait to wait_command.
+constexpr int kQuickExitMs = 500;
 
 using Clock = std::chrono::steady_clock;
 
@@ -131,6 +134,12 @@ bool DevicePort::open_port() {
 
 bool DevicePort::flush() {
   if (pending_.empty()) return true;
+  if (running_) {
+    // More output after a finished run of the command: that run is left
+    // to end on its own, the output goes to a new one.
+    running_ = false;
+    close_fd();
+  }
   if (fd_ < 0 && !open_port()) return false;
   return write_pending();
 }
@@ -179,7 +188,13 @@ bool DevicePort::close() {
   if (!wait_command_drained()) return false;
   ::close(fd_);
   fd_ = -1;
-  return wait_command_exit();
+  running_ = true;
+  return wait_command_exit(kQuickExitMs);
+}
+
+bool DevicePort::wait_command(int ms) {
+  if (!running_) return true;
+  return wait_command_exit(ms);
 }
 
 // Waits until the command has read everything in its pipe.
@@ -208,9 +223,9 @@ bool DevicePort::wait_command_drained() {
   }
 }
 
-// With its input closed the command normally finishes; one that keeps
-// running after the stall period is left to end on its own.
-bool DevicePort::wait_command_exit() {
+// With its input closed the command normally finishes; waits up to `ms`
+// for it.  A command still running after that stays running_.
+bool DevicePort::wait_command_exit(int ms) {
   auto t0 = Clock::now();
   int pause = 1;
   for (;;) {
@@ -220,6 +235,7 @@ bool DevicePort::wait_command_exit() {
     if (r == child_ || (r < 0 && errno != EINTR)) {
       bool ended = r == child_;
       child_ = -1;
+      running_ = false;
       drain_errors();
       if (err_fd_ >= 0) ::close(err_fd_);
       err_fd_ = -1;
@@ -229,13 +245,7 @@ bool DevicePort::wait_command_exit() {
       // Everything was taken: there is nothing to send again.
       return fault(0);
     }
-    if (ms_since(t0) >= stall_ms_) {
-      unreaped_.push_back(child_);
-      child_ = -1;
-      if (err_fd_ >= 0) ::close(err_fd_);
-      err_fd_ = -1;
-      return true;
-    }
+    if (ms_since(t0) >= ms) return true;
     sleep_ms(pause);
     pause = std::min(pause * 2, 20);
   }
@@ -244,6 +254,7 @@ bool DevicePort::wait_command_exit() {
 void DevicePort::discard() {
   pending_.clear();
   sent_.clear();
+  running_ = false;
   close_fd();
 }
 

@@ -56,11 +56,20 @@ class DevicePort {
   bool flush();
 
   // Flushes and closes the port.  For a command: waits until it has taken
-  // every byte and has ended; a command that ends with bytes left unread,
-  // ends with a failure status, or stops reading is a fault.  A command
-  // that has read everything but keeps running is left to finish on its
-  // own.  False on a fault, as for flush().
+  // every byte, and a short while for it to end; a command that ends with
+  // bytes left unread, ends with a failure status, or stops reading is a
+  // fault.  A command that has read everything but is still running then
+  // is command_running(): its end is awaited with wait_command.  False on
+  // a fault, as for flush().
   bool close();
+
+  // True while a command that has taken every byte has not ended.
+  bool command_running() const { return running_; }
+  // Waits up to `ms` for the running command to end.  False when it ended
+  // with a failure status (a fault: fault_reason() is the last line of
+  // its error output, or the status in words); true when it ended well or
+  // is still running.
+  bool wait_command(int ms);
 
   // Drops the pending bytes and closes the port without waiting.
   void discard();
@@ -77,7 +86,7 @@ class DevicePort {
   bool open_port();
   bool write_pending();
   bool wait_command_drained();
-  bool wait_command_exit();
+  bool wait_command_exit(int ms);
   bool fault(int err, std::string reason = "");
   void close_fd();
   // For a command that has stopped reading: the bytes still in its pipe
@@ -94,6 +103,7 @@ class DevicePort {
   int fd_ = -1;
   int err_fd_ = -1;
   pid_t child_ = -1;
+  bool running_ = false;  // child_ has taken everything and not ended yet
   int fault_errno_ = 0;
   int exit_status_ = -1;  // wait status of a command that ended, -1 while unknown
   std::string fault_reason_;

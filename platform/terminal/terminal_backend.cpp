@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "platform/terminal/cp437.h"
+#include "platform/run_end/temporary_files.h"
 #include "platform/terminal/key_codes.h"
 
 namespace zt {
@@ -38,6 +39,7 @@ void restore_terminal() {
 
 void on_signal(int sig) {
   restore_terminal();
+  remove_temporary_files();
   signal(sig, SIG_DFL);
   raise(sig);
 }

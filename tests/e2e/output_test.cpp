@@ -297,6 +297,8 @@ TEST(PrintCommand, StalledOrFailingCommandEndsWithF3) {
       {"|sleep 20", "LPT1: |sleep 20: the command has taken nothing for 5 seconds"},
       {"|cat >/dev/null; echo no printer office >&2; exit 1",
        "LPT1: |cat >/dev/null; echo no printer office >&2; exit 1: no printer office"},
+      // One that fails long after it has taken the report: still awaited.
+      {"|cat >/dev/null; sleep 7; exit 5", "LPT1: |cat >/dev/null; sleep 7; exit 5: the command ended with exit"},
   };
   for (const Case& c : cases) {
     RunResult r = ProgramRun("pnsales", demo.dir())

@@ -196,11 +196,13 @@ RunResult ProgramRun::run() const {
     if (value != nullptr && !env.count(v)) env[v] = value;
   }
   const char* ports[] = {"ZTLPT1", "ZTLPT2", "ZTLPT3"};
-  // The default port files start empty at every run; a file the test named
-  // itself is left as it is.
+  // The default port files start empty at every run, standing for a
+  // printer: a file port appends to a file that is there (one it had to
+  // create would be a document, put in place only at the report's end).
+  // A file the test named itself is left as it is.
   for (int i = 0; i < 3; ++i) {
     std::string f = port_file(env, ports[i]);
-    if (f == firm_dir_ + "/lpt" + std::to_string(i + 1) + ".out") std::remove(f.c_str());
+    if (f == firm_dir_ + "/lpt" + std::to_string(i + 1) + ".out") write_file(f, "");
   }
   std::string in_path = work + "/stdin", out_path = work + "/stdout", err_path = work + "/stderr";
   write_file(in_path, stdin_);

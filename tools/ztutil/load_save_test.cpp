@@ -147,7 +147,11 @@ class ZtutilLoadSave : public test::ZtutilRunTest {
   // The names in the firm directory.
   std::vector<std::string> names() {
     std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(firm.dir())) out.push_back(e.path().filename());
+    for (const auto& e : std::filesystem::directory_iterator(firm.dir())) {
+      // The printer files a run starts with are no output of ztutil.
+      if (e.path().extension() == ".out") continue;
+      out.push_back(e.path().filename());
+    }
     std::sort(out.begin(), out.end());
     return out;
   }

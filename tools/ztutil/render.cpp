@@ -37,15 +37,14 @@ int cmd_render(const Args& args) {
   if (in == nullptr) return fail(in_path + ": " + std::strerror(errno));
   ReplacementFile out;
   if (!out.open(out_path)) {
-    int e = errno;
     std::fclose(in);
-    return fail(out_path + ": " + std::strerror(e));
+    return fail(out_path + ": " + out.error() + "; nothing written");
   }
   int pages = 0;
   std::string error = render_stream(format, in, out.file(), paper_from_env(), &pages);
   std::fclose(in);
   if (!error.empty()) return fail(out_path + ": " + error);
-  if (!out.commit()) return fail(out_path + ": " + std::strerror(errno));
+  if (!out.commit()) return fail(out_path + ": " + out.error());
   std::printf("%s: %d page%s\n", out_path.c_str(), pages, pages == 1 ? "" : "s");
   return 0;
 }
