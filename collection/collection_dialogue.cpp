@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/answers.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "data/company.h"
@@ -19,6 +20,7 @@ int ask_counselor(CollectionSelection* sel) {
   put_text(kPromptRow, 1,
            "Select a particular counselor, or all? (3 initials or ENTER for all): ", kAttr);
   std::memset(sel->counselor, 0, sizeof sel->counselor);
+  ask(Question::kCounselor);
   if (edit_field(sel->counselor, 3) < 0) return -1;
   clear_line(kPromptRow);
   if (sel->counselor[0] == '\0')
@@ -35,6 +37,7 @@ int ask_location(CollectionSelection* sel) {
   for (;;) {
     char text[4] = {0, 0, 0, 0};
     set_cursor(kPromptRow, 73);
+    ask(Question::kLocation);
     if (edit_field(text, 3) < 0) return -1;
     int location = std::atoi(text);
     if (location >= 0 && location <= location_count) {

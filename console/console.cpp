@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "console/answer_backend.h"
 #include "console/backend.h"
 #include "console/clock.h"
 #include "console/help.h"
@@ -53,6 +54,7 @@ ConsoleBackend* console_backend() { return g_backend.get(); }
 
 int console_start() {
   console_end();
+  end_answer_backend();
   if (const char* clock = std::getenv("ZTCLOCK")) {
     if (!set_fixed_clock(clock)) {
       std::fprintf(stderr, "ZTCLOCK must be \"YYYY-MM-DD HH:MM\", not \"%s\"\n", clock);
@@ -61,7 +63,10 @@ int console_start() {
   } else {
     use_real_clock();
   }
-  if (const char* keys_path = std::getenv("ZTKEYS")) {
+  if (std::unique_ptr<ConsoleBackend> answers = make_answer_backend()) {
+    // Answers given on the command line: no terminal, no key script.
+    g_backend = std::move(answers);
+  } else if (const char* keys_path = std::getenv("ZTKEYS")) {
     std::string text, error;
     std::vector<ScriptKey> keys;
     if (!read_file(keys_path, &text)) {
@@ -88,6 +93,7 @@ int console_start() {
 
 int console_start_with_keys(const char* script, const char* clock) {
   console_end();
+  end_answer_backend();
   std::vector<ScriptKey> keys;
   std::string error;
   if (!parse_key_script(script ? script : "", &keys, &error)) {

@@ -1,7 +1,9 @@
 // Start and end of the console for a program run.
 //
-// With ZTKEYS set the keys come from the key script and nothing is drawn on
-// a terminal (ZTSCREEN receives the screen at every wait and at exit);
+// With answers given in advance (console/answers.h) there is no operator:
+// nothing is drawn and no key is read from anywhere.  With ZTKEYS set the
+// keys come from the key script and nothing is drawn on a terminal
+// (ZTSCREEN receives the screen at every wait and at exit);
 // otherwise the terminal is used and left as it was found on every way out
 // (normal end, exit status 1, SIGINT, SIGTERM, SIGHUP).
 #pragma once

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "console/answers.h"
 #include "console/backend.h"
 #include "console/clock.h"
 #include "console/keyboard.h"
@@ -242,6 +243,11 @@ int show_error(std::string_view text) {
   // Several messages end in a line feed, written for a teletype; on the
   // message row it would show as a stray glyph.
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  if (console_unattended()) {
+    // No one to press a key: the message is one line of standard error.
+    log_unattended(text);
+    return 0;
+  }
   clear_line(22);
   clear_line(23);
   put_text(22, 1, text, 1);

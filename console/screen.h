@@ -53,7 +53,8 @@ void clear_msg_lines();
 
 // The standard error and notice routine: the text on row 22, "Press any
 // key to continue..." on row 23, one key, both rows cleared.  Returns 1
-// when the key was QUIT, else 0.
+// when the key was QUIT, else 0.  A run without an operator writes the
+// text to standard error as one line and returns 0 at once.
 int show_error(std::string_view text);
 
 // Frame with double horizontal and single vertical lines.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "console/answers.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "data/file_table.h"
@@ -23,6 +24,7 @@ void build_detail_key(const uint8_t* header, uint8_t* key) {
 // stored and read back.
 int create_empty_detail(FileEntry* details, const uint8_t* header) {
   put_text(22, 1, "Create one and proceed? (Y/N) ", 1);
+  ask(Question::kCreateMissing);
   int key = wait_key();
   if (key != 'Y' && key != 'y') {
     put_string("N", 1);

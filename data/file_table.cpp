@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "console/answers.h"
 #include "console/clock.h"
 #include "console/keyboard.h"
 #include "console/program_style.h"
@@ -159,6 +160,7 @@ int bt_open(FileEntry* entry, int mode) {
         std::string text =
             strprintf("%s busy, press any key to continue or QUIT to abort.", entry->path);
         if (show_error(text) == 1) return store(kStatusFileInUse);
+        if (console_unattended()) return store(kStatusFileInUse);  // no one to wait for
         clear_line(22);
         clear_line(23);
         delay(1);

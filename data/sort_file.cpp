@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "console/answers.h"
 #include "console/screen.h"
 #include "platform/recmgr/data_file.h"
 #include "util/status_words.h"
@@ -51,6 +52,7 @@ int acquire_guard(const std::string& path, const std::string& guard_path) {
     }
     if (show_error(strprintf("%s busy, press any key to continue or QUIT to abort.", guard_path.c_str())) == 1)
       return kSortFileQuit;
+    if (console_unattended()) return 1;  // no one to wait for: a failure
   }
 }
 

@@ -2,7 +2,9 @@
 
 #include <cassert>
 #include <cctype>
+#include <cstring>
 
+#include "console/answers.h"
 #include "console/clock.h"
 #include "console/console.h"
 #include "console/keyboard.h"
@@ -37,6 +39,7 @@ void close_down(const ReportProfile& p) {
 
 void ask_ar_scan() {
   put_text(22, 1, "Do you want to scan prior AR records for sales information? (Y/N) ", kAttr);
+  ask(Question::kArScan);
   int key = wait_key();
   current_run().flags.ar_scan = key > 0 && key < 0x100 && std::toupper(key) == 'Y';
 }
@@ -135,10 +138,11 @@ int run_summary_report(const ReportProfile& profile, int argc, char** argv) {
   return run_report(run, argc, argv);
 }
 
-int run_report(ReportRun& run, int argc, char** /*argv*/) {
+int run_report(ReportRun& run, int argc, char** argv) {
   const ReportProfile& p = run.profile();
   assert(p.style != nullptr);  // every program's profile names its style
-  run.flags.trace = argc == 2;
+  // One argument that is no option turns on the trace messages.
+  run.flags.trace = argc == 2 && !(argv != nullptr && argv[1] != nullptr && std::strncmp(argv[1], "--", 2) == 0);
   if (start_program(*p.style, p.version) != 0) return 1;
   if (load_columns(p.definition_lines, p.column_file) != 0) return 1;
   if (load_histograms(p.histogram_file) != 0) return 1;

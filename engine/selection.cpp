@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string>
 
+#include "console/answers.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "data/company.h"
@@ -62,19 +63,27 @@ PackedDate day_before(int day, int month, int year) {
 
 // Asks at (23, 59), after `blanks` blanks there, for a number of `width`
 // digits until it lies from low to high; false on QUIT.
-bool ask_number(int blanks, const char* prompt, int width, int low, int high, int* value) {
+bool ask_number(Question q, int blanks, const char* prompt, int width, int low, int high, int* value) {
   do {
     if (blanks > 0) say(23, 59, std::string(static_cast<size_t>(blanks), ' '));
     say(23, 59, prompt);
+    ask(q);
     if (!read_number(width, value)) return false;
   } while (*value < low || *value > high);
   return true;
 }
 
+// The first day of the month in the selection's year: the year given in
+// advance in full, or the two digits typed completed by the date window.
+PackedDate first_day(int month, const Selection& s) {
+  if (int32_t year = exact_answer(Question::kYear); year != 0) return make_date(1, month, static_cast<int>(year));
+  return parse_date(strprintf("%02d/01/%02d", month, s.year));
+}
+
 bool ask_year(int blanks, const char* prompt, Selection& s) {
   say(24, 1, "      (Valid entries are the last two digits of the year)");
   int year = -1;
-  if (!ask_number(blanks, prompt, 2, 0, 99, &year)) return false;
+  if (!ask_number(Question::kYear, blanks, prompt, 2, 0, 99, &year)) return false;
   s.year = static_cast<int16_t>(year);
   return true;
 }
@@ -85,13 +94,13 @@ bool ask_month(Selection& s) {
   clear_line(24);
   say(24, 1, "      (Valid entries are 1 through 12)");
   int month = 0;
-  if (!ask_number(0, "Month: ", 2, 1, 12, &month)) return false;
+  if (!ask_number(Question::kPeriodNumber, 0, "Month: ", 2, 1, 12, &month)) return false;
   s.month = static_cast<int16_t>(month);
   say(22, 49, strprintf("Selection = %.9s", kMonthNames[month]));
   clear_line(24);
   if (!ask_year(13, "Year: ", s)) return false;
   say(22, 49, strprintf("Selection = %s, '%02d", kMonthNames[month], s.year));
-  s.start_date = parse_date(strprintf("%02d/01/%02d", month, s.year));
+  s.start_date = first_day(month, s);
   int year = date_year(s.start_date);
   s.end_date = month == 12 ? day_before(1, 1, year + 1) : day_before(1, month + 1, year);
   return true;
@@ -103,14 +112,14 @@ bool ask_quarter(Selection& s) {
   clear_line(24);
   say(24, 1, "      (Valid entries are 1 through 4)");
   int quarter = 0;
-  if (!ask_number(0, "Quarter:  ", 1, 1, 4, &quarter)) return false;
+  if (!ask_number(Question::kPeriodNumber, 0, "Quarter:  ", 1, 1, 4, &quarter)) return false;
   s.quarter = static_cast<int16_t>(quarter);
   say(22, 49, strprintf("Selection = %s", kQuarterNames[quarter]));
   clear_line(24);
   if (!ask_year(16, "Year:   ", s)) return false;
   say(22, 49, strprintf("Selection = %s, '%02d", kQuarterNames[quarter], s.year));
   int first = kQuarterFirstMonth[quarter];
-  s.start_date = parse_date(strprintf("%02d/01/%02d", first, s.year));
+  s.start_date = first_day(first, s);
   int year = date_year(s.start_date);
   s.end_date = quarter == 4 ? day_before(1, 1, year + 1) : day_before(1, first + 3, year);
   return true;
@@ -121,7 +130,7 @@ bool ask_year_period(Selection& s) {
   say(22, 34, "Period=Year");
   clear_line(24);
   if (!ask_year(0, "Year:   ", s)) return false;
-  s.start_date = parse_date(strprintf("01/01/%02d", s.year));
+  s.start_date = first_day(1, s);
   // The end lies in the start's year: completing "12/31/yy" on its own
   // could put it in another century than January 1.
   s.end_date = make_date(31, 12, date_year(s.start_date));
@@ -129,16 +138,20 @@ bool ask_year_period(Selection& s) {
   return true;
 }
 
-// Reads a date at the cursor until one is given; false on QUIT.
-bool ask_date(const char* hint, const char* prompt, int cursor_col, PackedDate* date) {
+// Reads a date at the cursor until one is given; false on QUIT.  A date
+// given in advance in full is taken as it stands, not completed from the
+// two digits of its year.
+bool ask_date(Question q, const char* hint, const char* prompt, int cursor_col, PackedDate* date) {
   clear_line(24);
   say(24, 1, hint);
   for (;;) {
     clear_line(23);
     say(23, 1, prompt);
     set_cursor(23, cursor_col);
+    ask(q);
     int32_t d = edit_date("00/00/00");
     if (d == kQuit) return false;
+    if (d != 0 && exact_answer(q) != 0) d = exact_answer(q);
     if (d != 0) {
       *date = static_cast<PackedDate>(d);
       return true;
@@ -149,11 +162,11 @@ bool ask_date(const char* hint, const char* prompt, int cursor_col, PackedDate* 
 bool ask_range(Selection& s) {
   s.period_type = kPeriodRange;
   say(22, 34, "Period=Range");
-  if (!ask_date("      (Enter the starting date: MM/DD/YY)", "   Enter the starting date: 00/00/00",
+  if (!ask_date(Question::kStartDate, "      (Enter the starting date: MM/DD/YY)", "   Enter the starting date: 00/00/00",
                 29, &s.start_date))
     return false;
   say(22, 48, strprintf("Start: %s", format_date(s.start_date).c_str()));
-  if (!ask_date("      (Enter the ending date: MM/DD/YY)", "   Enter the ending date: 00/00/00", 27,
+  if (!ask_date(Question::kEndDate, "      (Enter the ending date: MM/DD/YY)", "   Enter the ending date: 00/00/00", 27,
                 &s.end_date))
     return false;
   say(22, 65, strprintf("End = %s", format_date(s.end_date).c_str()));
@@ -166,6 +179,7 @@ bool ask_location(Selection& s) {
   do {
     clear_line(22);
     say(22, 1, "Enter the location number: ");
+    ask(Question::kLocation);
     if (!read_number(3, &location)) return false;
   } while (location < 0 || location > location_count);
   s.location = static_cast<int16_t>(location);
@@ -178,6 +192,7 @@ int ask_period_type() {
   for (;;) {
     clear_line(23);
     say(23, 1, "  Enter the time period for which you want the report: ");
+    ask(Question::kPeriodType);
     int key = wait_key();
     if (key == kKeyQuit) return 0;
     if (key > 0 && key < 0x100) {
@@ -199,6 +214,7 @@ bool ask_detail(Selection& s) {
   }
   say(23, 1, "Include Sales Detail or Summary Only? (D/S) D\b");
   for (;;) {
+    ask(Question::kDetail);
     int key = wait_key();
     if (key == kKeyQuit) return false;
     if (key == kKeyEnter) key = 'D';

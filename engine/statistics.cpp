@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "console/answers.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "engine/definitions.h"
@@ -105,6 +106,7 @@ void ask_statistics(const char* title) {
   clear_line(24);
   beep();
   put_text(24, 1, "Do you want statistics? (Y/N) N\b", 1);
+  ask(Question::kStatistics);
   if (ask_yes_no(0) == 1) {
     put_text(24, 31, "Y Printing Histogram...", 1);
     if (line_no() + kRoomNeeded > active_profile().last_body_line) print_page_header();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "console/answers.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "print/port_factory.h"
@@ -86,7 +87,10 @@ void until_printer_ready(PrinterPort& p, Attempt attempt) {
   while (!attempt()) {
     show_fault_reason(p);
     show_row24("Printer error...fix it and press any key to continue or QUIT ");
+    // Without an operator the fault ends the report (answered QUIT).
+    log_unattended(port_label(g_state.port) + ": " + p.fault_reason());
     beep();
+    ask(Question::kPrinterFault);
     int key = wait_key();
     clear_line(kReasonRow);
     clear_line(24);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/answers.h"
 #include "console/keyboard.h"
 #include "console/program_style.h"
 #include "console/screen.h"
@@ -164,6 +165,7 @@ int select_printer(int kind) {
     return -1;
   }
   show_current(entry, rec);
+  ask(Question::kPrinter);
   for (;;) {
     int key = wait_key();
     if (key == 'P' || key == 'p') break;

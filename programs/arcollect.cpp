@@ -1,6 +1,8 @@
 // arcollect: the accounts receivable collection report.
 #include "collection/arcollect_run.h"
+#include "console/command_line.h"
 #include "console/console.h"
+#include "console/program_catalog.h"
 #include "util/program_options.h"
 
 namespace {
@@ -24,5 +26,6 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
   zt::answer_standard_options(
       argc, argv, {"arcollect", zt::kArcollectVersion, "the accounts receivable collection report", kUsage});
+  zt::take_command_line(*zt::find_program("arcollect"), argc, argv);
   zt::program_exit(zt::run_arcollect());
 }

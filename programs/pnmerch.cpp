@@ -1,6 +1,8 @@
 // pnmerch: the preneed merchandise summary report.  The profile binds the program's
 // framework style; the engine runs the report.
+#include "console/command_line.h"
 #include "console/console.h"
+#include "console/program_catalog.h"
 #include "engine/run.h"
 #include "preneed/pnmerch_body.h"
 #include "util/program_options.h"
@@ -10,5 +12,6 @@ int main(int argc, char** argv) {
   zt::answer_standard_options(argc, argv,
                               {"pnmerch", profile.version,
                                "the preneed merchandise summary report (sale, cost, gross margin)", nullptr});
+  zt::take_command_line(*zt::find_program("pnmerch"), argc, argv);
   zt::program_exit(zt::run_summary_report(profile, argc, argv));
 }

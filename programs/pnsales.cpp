@@ -1,6 +1,8 @@
 // pnsales: the preneed sales summary report.  The profile binds the program's
 // framework style; the engine runs the report.
+#include "console/command_line.h"
 #include "console/console.h"
+#include "console/program_catalog.h"
 #include "engine/run.h"
 #include "preneed/pnsales_body.h"
 #include "util/program_options.h"
@@ -10,5 +12,6 @@ int main(int argc, char** argv) {
   zt::answer_standard_options(argc, argv,
                               {"pnsales", profile.version,
                                "the preneed sales summary report, with the state sales-tax rules", nullptr});
+  zt::take_command_line(*zt::find_program("pnsales"), argc, argv);
   zt::program_exit(zt::run_summary_report(profile, argc, argv));
 }

@@ -1,7 +1,9 @@
 // srvincome: the at-need service income summary report.  The profile binds the program's
 // framework style; the engine runs the report.
 #include "atneed/cash_service_body.h"
+#include "console/command_line.h"
 #include "console/console.h"
+#include "console/program_catalog.h"
 #include "engine/run.h"
 #include "util/program_options.h"
 
@@ -11,5 +13,6 @@ int main(int argc, char** argv) {
       argc, argv,
       {"srvincome", profile.version,
        "the at-need service income summary report, optionally with A/R transactions", nullptr});
+  zt::take_command_line(*zt::find_program("srvincome"), argc, argv);
   zt::program_exit(zt::run_summary_report(profile, argc, argv));
 }

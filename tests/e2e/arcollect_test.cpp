@@ -339,5 +339,35 @@ TEST(Arcollect, SecondRunDoesNotTouchTheSortFileInUse) {
   EXPECT_FALSE(file_exists(sort_path));
 }
 
+// The dialogue's runs above, given as options with no key script.
+TEST(Arcollect, OptionsPrintWhatTheDialoguePrints) {
+  FirmBuilder firm;
+  build_small_firm(firm);
+  struct Case {
+    std::vector<std::string> options;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{"--counselor", "all"}, "arcollect_all.txt"},
+      {{"--location", "all", "--printer", "1"}, "arcollect_all.txt"},
+      {{"--counselor", "abc"}, "arcollect_counselor.txt"},
+      {{"--location", "2"}, "arcollect_location.txt"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = ProgramRun("arcollect", firm.dir()).without_key_script().args(c.options).run();
+    ASSERT_EQ(r.exit_status, 0) << c.expected << r.describe();
+    EXPECT_TRUE(MatchesExpectedFile(r.printer, c.expected));
+    EXPECT_FALSE(file_exists(firm.path("fdsort.tmp")));
+  }
+  // A location the firm does not have, and the summary reports' period.
+  for (std::vector<std::string> bad : {std::vector<std::string>{"--location", "3"},
+                                       std::vector<std::string>{"--month", "1996-03"}}) {
+    RunResult r = ProgramRun("arcollect", firm.dir()).without_key_script().args(bad).run();
+    EXPECT_EQ(r.exit_status, 2) << r.describe();
+    EXPECT_NE(r.stderr_text.find(bad.front()), std::string::npos) << r.stderr_text;
+    EXPECT_EQ(r.printer, "");
+  }
+}
+
 }  // namespace
 }  // namespace zt::test

@@ -476,5 +476,38 @@ TEST(Vestrasales, OneLocationIsNamedByItsAddress) {
   EXPECT_EQ(r.printer.find("ADAMS"), std::string::npos);
 }
 
+// The dialogue's runs above, given as options with no key script: the A/R
+// question, the period and the detail question of each at-need report.
+TEST(AtneedOptions, PrintWhatTheDialoguePrints) {
+  FirmBuilder vestra, twelve;
+  build_vestra_firm(vestra);
+  build_twelve_firm(twelve);
+  struct Case {
+    const char* program;
+    const FirmBuilder* firm;
+    std::vector<std::string> options;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"vestrasales", &vestra, {"--ar", "--month", "1996-03"}, "vestrasales_ar.txt"},
+      {"vestrasales", &vestra, {"--month", "1996-03", "--no-ar", "--no-statistics"}, "vestrasales_plain.txt"},
+      {"cashadv", &twelve, {"--ar", "--month", "1996-03", "--detail"}, "cashadv_ar.txt"},
+      {"cashadv", &twelve, {"--month", "1996-03"}, "cashadv_plain.txt"},
+      {"cashadv", &twelve, {"--ar", "--month", "1996-03", "--summary"}, "cashadv_summary_ar.txt"},
+      {"srvincome", &twelve, {"--ar", "--location", "1", "--month", "1996-03"}, "srvincome_ar.txt"},
+      {"srvincome", &twelve, {"--no-ar", "--location", "all", "--month", "1996-03", "--summary"}, "srvincome_summary.txt"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = ProgramRun(c.program, c.firm->dir()).without_key_script().args(c.options).run();
+    ASSERT_EQ(r.exit_status, 0) << c.expected << r.describe();
+    EXPECT_TRUE(MatchesExpectedFile(r.printer, c.expected));
+    EXPECT_FALSE(file_exists(c.firm->path("arsort.tmp")));
+  }
+  // vestrasales asks no detail question, so it takes no detail option.
+  RunResult r = ProgramRun("vestrasales", vestra.dir()).without_key_script().args({"--month", "1996-03", "--summary"}).run();
+  EXPECT_EQ(r.exit_status, 2) << r.describe();
+  EXPECT_NE(r.stderr_text.find("unknown option --summary"), std::string::npos) << r.stderr_text;
+}
+
 }  // namespace
 }  // namespace zt::test

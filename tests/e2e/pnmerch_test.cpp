@@ -2,6 +2,7 @@
 // against a small firm of two locations, compared with checked printer
 // files.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,24 @@ TEST_F(PnmerchRun, ColumnFileOneLineShortStops) {
   EXPECT_EQ(r.exit_status, 1) << r.describe();
   EXPECT_TRUE(r.screen_contains("Invalid MERCH.DAT format: not enough lines.")) << r.describe();
   EXPECT_EQ(r.printer, "");
+}
+
+// The dialogue's runs above, given as options with no key script.
+TEST_F(PnmerchRun, OptionsPrintWhatTheDialoguePrints) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{"--quarter", "1996-Q3"}, "pnmerch_quarter_all.txt"},
+      {{"--location", "1", "--quarter", "1996-Q3", "--summary", "--statistics"}, "pnmerch_quarter_loc1_summary.txt"},
+      {{"--location", "2", "--from", "1996-07-01", "--to", "1996-07-31", "--detail"}, "pnmerch_range.txt"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = ProgramRun("pnmerch", firm_.dir()).without_key_script().clock("1996-10-15 10:00").args(c.options).run();
+    ASSERT_EQ(r.exit_status, 0) << c.expected << r.describe();
+    EXPECT_TRUE(MatchesExpectedFile(r.printer, c.expected));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // End-to-end runs of pnsales, the preneed sales summary report, against a
 // small firm of two locations, compared with checked printer files.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -261,6 +262,144 @@ TEST_F(PnsalesRun, QuarterOfLastYearUnderA2026Clock) {
   RunResult r = run(dialogue("1", "Q4<Enter>25<Enter>", "D"), "2026-03-10 09:30");
   ASSERT_EQ(r.exit_status, 0) << r.describe();
   EXPECT_TRUE(MatchesExpectedFile(r.printer, "pnsales_2025_quarter.txt"));
+}
+
+// The same runs from the command line, with no key script and no screen:
+// the printer bytes of the dialogue's runs above.
+TEST_F(PnsalesRun, OptionsPrintWhatTheDialoguePrints) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{"--quarter", "1996-Q3", "--detail"}, "pnsales_quarter_all.txt"},
+      {{"--quarter=last", "--location=all"}, "pnsales_quarter_all.txt"},  // 1996-10-15: Q3
+      {{"--location", "1", "--quarter", "1996-q3", "--summary", "--printer", "1"}, "pnsales_quarter_loc1_summary.txt"},
+      {{"--month", "1996-08", "--location", "1", "--no-statistics"}, "pnsales_month.txt"},
+      {{"--year", "1996", "--summary", "--statistics"}, "pnsales_year_statistics.txt"},
+      {{"--location", "2", "--from", "1996-07-15", "--to", "1996-09-01"}, "pnsales_range.txt"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = ProgramRun("pnsales", firm_.dir()).without_key_script().clock("1996-10-15 10:00").args(c.options).run();
+    ASSERT_EQ(r.exit_status, 0) << c.expected << r.describe();
+    EXPECT_TRUE(MatchesExpectedFile(r.printer, c.expected)) << c.options.front();
+    EXPECT_EQ(r.stderr_text, "");
+  }
+}
+
+// Four-digit years: 1925 under a clock in 2026 is not the 2025 that the
+// two digits typed would give, and "last" counts from the clock.
+TEST_F(PnsalesRun, OptionsTakeTheYearInFull) {
+  CaseSpec fox = preneed_contract("FOX FELIX", "P-1025", pdate(2025, 11, 3), 1, "ATLAS");
+  fox.services = {amount_line(4000, 1500, 16)};
+  firm_.add_case(fox);
+  CaseSpec old = preneed_contract("OLD OLGA", "P-0925", pdate(1925, 11, 3), 1, "ATLAS");
+  old.services = {amount_line(4000, 77, 16)};
+  firm_.add_case(old);
+  ASSERT_TRUE(firm_.build());
+  auto run_with = [&](std::vector<std::string> options) {
+    return ProgramRun("pnsales", firm_.dir()).without_key_script().clock("2026-03-10 09:30").args(options).run();
+  };
+  RunResult r = run_with({"--location", "1", "--quarter", "2025-Q4"});
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_TRUE(MatchesExpectedFile(r.printer, "pnsales_2025_quarter.txt"));
+  r = run_with({"--location", "1", "--quarter", "last"});
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_TRUE(MatchesExpectedFile(r.printer, "pnsales_2025_quarter.txt"));
+  r = run_with({"--location", "1", "--from", "1925-11-01", "--to", "1925-11-30"});
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_NE(r.printer.find("OLD OLGA"), std::string::npos) << visible(r.printer);
+  EXPECT_EQ(r.printer.find("FOX FELIX"), std::string::npos);
+  r = run_with({"--location", "1", "--year", "1925"});
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_NE(r.printer.find("OLD OLGA"), std::string::npos);
+  EXPECT_NE(r.printer.find("1925"), std::string::npos);
+}
+
+// A bad command line: the reason naming the option and the usage line,
+// status 2, and the PDF and CSV of the last good run left as they were.
+TEST_F(PnsalesRun, BadOptionsTouchNothing) {
+  const std::string pdf = firm_.dir() + "/report.pdf";
+  const std::string csv = firm_.dir() + "/report.csv";
+  ASSERT_TRUE(write_file(pdf, "last month's PDF"));
+  ASSERT_TRUE(write_file(csv, "last month's CSV"));
+  struct Case {
+    std::vector<std::string> options;
+    const char* named;  // what the message names
+  };
+  const Case cases[] = {
+      {{"--month", "1996-08", "--colour"}, "--colour"},
+      {{"--month", "1996-08", "--month", "1996-09"}, "--month is given twice"},
+      {{"--month", "1996-08", "--detail", "--summary"}, "--detail and --summary"},
+      {{"--month", "1996-08", "--year", "1996"}, "two periods"},
+      {{"--month", "1996-13"}, "--month 1996-13"},
+      {{"--month", "96-08"}, "--month 96-08"},
+      {{"--from", "1996-08-01", "--to", "1996-07-31"}, "--to 1996-07-31 is before"},
+      {{"--from", "1996-02-30", "--to", "1996-03-31"}, "--from 1996-02-30"},
+      {{"--from", "1996-08-01"}, "--from needs --to"},
+      {{"--year", "1799"}, "--year 1799"},
+      {{"--location", "3", "--month", "1996-08"}, "--location 3"},  // the firm has two
+      {{"--location", "0", "--month", "1996-08"}, "--location 0"},
+      {{"--printer", "6", "--month", "1996-08"}, "--printer 6"},
+      {{"--location", "1"}, "no period"},
+      {{"--month", "1996-08", "--counselor", "ABC"}, "--counselor"},  // arcollect's
+      {{"--month", "1996-08", "--ar"}, "--ar"},                        // the at-need reports'
+      {{"--month", "1996-08", "stray"}, "stray"},
+      {{"--month"}, "--month needs a value"},
+      {{"--detail=yes", "--month", "1996-08"}, "--detail takes no value"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(), {"--output", "pdf:" + pdf, "--csv", csv});
+    RunResult r = ProgramRun("pnsales", firm_.dir()).without_key_script().args(options).run();
+    EXPECT_EQ(r.exit_status, 2) << c.named << r.describe();
+    EXPECT_NE(r.stderr_text.find(c.named), std::string::npos) << r.stderr_text;
+    EXPECT_NE(r.stderr_text.find("\nUsage: pnsales"), std::string::npos) << r.stderr_text;
+    EXPECT_EQ(read_file(pdf), "last month's PDF") << c.named;
+    EXPECT_EQ(read_file(csv), "last month's CSV") << c.named;
+    EXPECT_EQ(r.printer, "") << c.named;
+  }
+}
+
+// A printer fault without an operator ends the run at once with the
+// port's reason; nothing waits at the printer error prompt.
+TEST_F(PnsalesRun, PrinterFaultEndsARunOnOptions) {
+  RunResult r = ProgramRun("pnsales", firm_.dir())
+                    .without_key_script()
+                    .timeout(10)
+                    .args({"--quarter", "1996-Q3", "--output", firm_.dir() + "/no/such/folder/report.txt"})
+                    .run();
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_status, 1) << r.describe();
+  EXPECT_NE(r.stderr_text.find("LPT1"), std::string::npos) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("No such file or directory"), std::string::npos) << r.stderr_text;
+}
+
+// Nothing found: the message on standard error, status 0.
+TEST_F(PnsalesRun, NothingFoundOnOptions) {
+  RunResult r = ProgramRun("pnsales", firm_.dir()).without_key_script().args({"--month", "1996-01"}).run();
+  EXPECT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_EQ(r.stderr_text, "No records were found to print.\n");
+  EXPECT_EQ(visible(r.printer), "<SETUP-R><END>");
+}
+
+// As cron starts it: only PATH, ZTREST and the firm's settings, no
+// terminal, last month's report as a PDF and a CSV.
+TEST_F(PnsalesRun, CronStyleRunWritesPdfAndCsv) {
+  const std::string pdf = firm_.dir() + "/pnsales.pdf";
+  const std::string csv = firm_.dir() + "/pnsales.csv";
+  RunResult r = ProgramRun("pnsales", firm_.dir())
+                    .without_key_script()
+                    .unset("ZTLPT1")
+                    .unset("ZTLPT2")
+                    .unset("ZTLPT3")
+                    .clock("1996-09-01 06:00")
+                    .args({"--month", "last", "--output", "pdf:" + pdf, "--csv", csv})
+                    .run();
+  ASSERT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_EQ(read_file(pdf).substr(0, 5), "%PDF-");
+  EXPECT_NE(read_file(csv).find("BAKER ANN"), std::string::npos) << read_file(csv);  // August 1996
+  EXPECT_EQ(read_file(csv).find("ADAMS JOHN"), std::string::npos);                 // July
 }
 
 }  // namespace

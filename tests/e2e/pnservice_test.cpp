@@ -2,6 +2,7 @@
 // report, against a small firm of two locations (the second counts credits
 // as allowances), compared with checked printer files.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,23 @@ TEST_F(PnserviceRun, RangeTitleAndTrace) {
   EXPECT_NE(r.printer.find("DAVIS RAY"), std::string::npos);
   EXPECT_EQ(r.printer.find("EVANS SUE"), std::string::npos);
   EXPECT_EQ(r.printer.find("<END>"), std::string::npos);
+}
+
+// The dialogue's runs above, given as options with no key script.
+TEST_F(PnserviceRun, OptionsPrintWhatTheDialoguePrints) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{"--quarter", "1996-Q3", "--statistics"}, "pnservice_quarter_all.txt"},
+      {{"--location", "1", "--month", "1996-07", "--summary"}, "pnservice_month_loc1_summary.txt"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = ProgramRun("pnservice", firm_.dir()).without_key_script().clock("1996-10-15 10:00").args(c.options).run();
+    ASSERT_EQ(r.exit_status, 0) << c.expected << r.describe();
+    EXPECT_TRUE(MatchesExpectedFile(r.printer, c.expected));
+  }
 }
 
 }  // namespace

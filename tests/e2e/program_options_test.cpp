@@ -1,6 +1,7 @@
 // --help and --version of every binary of the package, answered before
 // anything else (no firm, no terminal, no key script needed).
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -46,21 +47,27 @@ TEST(ProgramOptions, HelpAndVersionOfEveryBinary) {
   }
 }
 
-TEST(ProgramOptions, AnyOtherArgumentsKeepTheirMeaning) {
+TEST(ProgramOptions, OneFreeArgumentKeepsItsMeaning) {
   FirmBuilder firm;
   firm.with_defaults();
   ASSERT_TRUE(firm.build());
-  // One argument that only looks like an option turns on trace; two
-  // arguments are no option at all.  Either way the program starts: it
+  // One argument that is no option turns on trace; the program starts and
   // stops at its first missing definition file.
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--HELP"}, {"--version "}, {"-h"}, {"--help", "--version"}}) {
-    ProgramRun run("pnsales", firm.dir());
-    for (const std::string& a : args) run.arg(a);
-    RunResult r = run.keys("x").run();
+  for (const char* arg : {"-h", "t", "-"}) {
+    RunResult r = ProgramRun("pnsales", firm.dir()).arg(arg).keys("x").run();
     EXPECT_EQ(r.stdout_text, "");
     EXPECT_EQ(r.exit_status, 1) << r.describe();
     EXPECT_TRUE(r.screen_contains("SALES.DAT")) << r.describe();
+  }
+  // What only looks like --help or --version is an option the program does
+  // not know: a usage error before anything is read.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--HELP"}, {"--version "}, {"--help", "--version"}}) {
+    RunResult r = ProgramRun("pnsales", firm.dir()).args(args).keys("x").run();
+    EXPECT_EQ(r.stdout_text, "");
+    EXPECT_EQ(r.exit_status, 2) << r.describe();
+    EXPECT_NE(r.stderr_text.find("pnsales: unknown option " + args.front()), std::string::npos) << r.stderr_text;
+    EXPECT_TRUE(r.screens.empty());
   }
 }
 

@@ -52,6 +52,9 @@ class ProgramRun {
   ProgramRun(std::string program, std::string firm_dir);
 
   ProgramRun& keys(std::string script);          // ZTKEYS content
+  // No ZTKEYS and no ZTSCREEN: a run on command-line options, as from cron.
+  ProgramRun& without_key_script();
+  ProgramRun& args(std::vector<std::string> a);  // extra command-line arguments
   ProgramRun& clock(std::string clock);          // ZTCLOCK, default "1996-07-15 10:00"
   ProgramRun& arg(std::string a);                // extra command-line argument
   ProgramRun& env(std::string name, std::string value);  // extra or replaced variable
@@ -71,6 +74,7 @@ class ProgramRun {
   std::vector<std::string> args_;
   std::map<std::string, std::string> env_;
   int timeout_ = 30;
+  bool key_script_ = true;
 };
 
 // Splits the content of a ZTSCREEN file into screens.

@@ -163,6 +163,16 @@ ProgramRun& ProgramRun::keys(std::string script) { keys_ = std::move(script); re
 ProgramRun& ProgramRun::clock(std::string clock) { env_["ZTCLOCK"] = std::move(clock); return *this; }
 ProgramRun& ProgramRun::arg(std::string a) { args_.push_back(std::move(a)); return *this; }
 ProgramRun& ProgramRun::env(std::string name, std::string value) { env_[std::move(name)] = std::move(value); return *this; }
+ProgramRun& ProgramRun::without_key_script() {
+  key_script_ = false;
+  return *this;
+}
+
+ProgramRun& ProgramRun::args(std::vector<std::string> a) {
+  for (std::string& s : a) args_.push_back(std::move(s));
+  return *this;
+}
+
 ProgramRun& ProgramRun::unset(std::string name) { env_.erase(name); return *this; }
 ProgramRun& ProgramRun::cwd(std::string dir) { cwd_ = std::move(dir); return *this; }
 ProgramRun& ProgramRun::timeout(int seconds) { timeout_ = seconds; return *this; }
@@ -184,11 +194,14 @@ RunResult ProgramRun::run() const {
   std::string work = make_temp_dir("ztrun");
   if (work.empty()) return result;
   std::map<std::string, std::string> env = env_;
-  if (!env.count("ZTKEYS")) {
+  if (!key_script_) {
+    env.erase("ZTKEYS");
+    env.erase("ZTSCREEN");
+  } else if (!env.count("ZTKEYS")) {
     env["ZTKEYS"] = work + "/keys";
     write_file(env["ZTKEYS"], keys_);
   }
-  if (!env.count("ZTSCREEN")) env["ZTSCREEN"] = work + "/screen";
+  if (key_script_ && !env.count("ZTSCREEN")) env["ZTSCREEN"] = work + "/screen";
   // A sanitizer build's settings reach the program, so that a fault in it
   // ends the run the way the suite asks for.
   for (const char* v : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
@@ -268,7 +281,7 @@ RunResult ProgramRun::run() const {
   }
   result.stdout_text = read_file(out_path);
   result.stderr_text = read_file(err_path);
-  result.screens = split_screens(read_file(env["ZTSCREEN"]));
+  if (key_script_) result.screens = split_screens(read_file(env["ZTSCREEN"]));
   remove_tree(work);
   if (result.timed_out) ADD_FAILURE() << program_ << " still running after " << timeout_ << " s; killed";
   // Whatever status the test expects, a sanitizer report is a failure.
