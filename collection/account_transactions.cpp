@@ -51,7 +51,7 @@ LastPayment find_last_payment(const std::vector<ArTransaction>& table) {
   return payment;
 }
 
-void read_account_transactions(const uint8_t* case_header_rec, AccountTransactions* out) {
+std::string read_account_transactions(const uint8_t* case_header_rec, AccountTransactions* out) {
   out->table.clear();
   out->balance = 0;
   FileEntry* ar = _file[kFileAr];
@@ -73,11 +73,15 @@ void read_account_transactions(const uint8_t* case_header_rec, AccountTransactio
       std::memcpy(entry.data(), rec, entry.size());
     } catch (const std::bad_alloc&) {
       show_error("Can't allocate memory for A/R transactions");
-      break;
+      return "CAN'T ALLOCATE MEMORY FOR A/R TRANSACTIONS";
     }
   }
-  if (status != 0 && status != kStatusEndOfFile)
-    show_error(strprintf("Error ending swcan of %s - %s", ar->path, status_with_words(btrv_errno).c_str()));
+  if (status != 0 && status != kStatusEndOfFile) {
+    const std::string words = status_with_words(status);
+    show_error(strprintf("Error ending swcan of %s - %s", ar->path, words.c_str()));
+    return strprintf("ERROR ENDING SCAN OF %s - %s", ar->path, words.c_str());
+  }
+  return {};
 }
 
 }  // namespace zt

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "data/layout.h"
@@ -40,7 +41,9 @@ LastPayment find_last_payment(const std::vector<ArTransaction>& table);
 // and added to the balance before the record enters the table.  Shows
 // "Can't allocate memory for A/R transactions" when the table cannot grow,
 // and "Error ending swcan of %s - %d" when the reading ended on a status
-// other than 0 and 9; in both cases `out` holds what was read.
-void read_account_transactions(const uint8_t* case_header_rec, AccountTransactions* out);
+// other than 0 and 9; in both cases `out` holds what was read, and the
+// answer is the failure in the words of the report's incomplete line
+// (empty when the account was read whole).
+std::string read_account_transactions(const uint8_t* case_header_rec, AccountTransactions* out);
 
 }  // namespace zt

@@ -55,7 +55,11 @@ void build_collection_record(const AccountTransactions& account, uint8_t* rec) {
   set_u32(rec, collection_rec::detail_position, position);
 }
 
-int gather_collection_records(const CollectionSelection& sel, FileEntry* sort, std::string* scan_error) {
+int gather_collection_records(const CollectionSelection& sel, FileEntry* sort, std::string* incomplete) {
+  // The first account lost is the one the report names.
+  auto lost = [incomplete](const std::string& why) {
+    if (incomplete->empty()) *incomplete = why;
+  };
   FileEntry* cases = _file[kFileZt1];
   uint8_t key[kKeyBufferSize];
   std::memset(key, 0, sizeof key);
@@ -71,18 +75,21 @@ int gather_collection_records(const CollectionSelection& sel, FileEntry* sort, s
     if (!case_selected(sel, header + case_header::director.offset,
                        get_i16(header, case_header::location)))
       continue;
-    if (fetch_case_detail() != 0) break;
+    if (std::string why; fetch_case_detail(&why) != 0) {
+      lost(why);
+      break;
+    }
 
-    read_account_transactions(header, &account);
+    if (std::string why = read_account_transactions(header, &account); !why.empty()) lost(why);
     if (account.table.empty() || round_to(account.balance, 2) == 0) continue;
 
     build_collection_record(account, sort->rec_buf);
     sort->rec_len = collection_rec::kLength;
     uint8_t sort_key[kKeyBufferSize];
     if (bt_insert(sort, sort_key, 0) != 0) {
-      if (show_error(strprintf("Error inserting record in %s - %s", sort->path,
-                               status_with_words(btrv_errno).c_str())) == 1)
-        break;
+      const std::string words = status_with_words(btrv_errno);
+      lost(strprintf("ERROR INSERTING RECORD IN %s - %s", sort->path, words.c_str()));
+      if (show_error(strprintf("Error inserting record in %s - %s", sort->path, words.c_str())) == 1) break;
       continue;
     }
     ++found;
@@ -90,7 +97,7 @@ int gather_collection_records(const CollectionSelection& sel, FileEntry* sort, s
   }
   if (status != 0 && status != kStatusEndOfFile) {
     show_error(strprintf("Error ending scan of %s - %s", cases->path, status_with_words(status).c_str()));
-    *scan_error = strprintf("ERROR ENDING SCAN OF %s - %s", cases->path, status_with_words(status).c_str());
+    lost(strprintf("ERROR ENDING SCAN OF %s - %s", cases->path, status_with_words(status).c_str()));
   }
   account.table.clear();
   account.table.shrink_to_fit();

@@ -20,10 +20,15 @@ void build_collection_record(const AccountTransactions& account, uint8_t* rec);
 // Reads the case headers in key 9 order and inserts a collection record
 // into the open sort file for each case the selection takes whose balance
 // does not round to 0.  A key pressed meanwhile asks "Do you want to
-// continue? (Y/N) "; No or QUIT ends the pass early.  Returns the number of
-// records inserted.  When the reading of the case headers ended on an error
-// status (shown as "Error ending scan of %s - %d"), `*scan_error` says so in
-// the words of the report's incomplete line; it is left alone otherwise.
-[[nodiscard]] int gather_collection_records(const CollectionSelection& sel, FileEntry* sort, std::string* scan_error);
+// continue? (Y/N) "; No or QUIT ends the pass early, a stop of the
+// operator's own.  Returns the number of records inserted.  When the pass
+// loses an account the operator did not leave out, `*incomplete` gets the
+// first reason, in the words of the report's incomplete line: a case
+// detail that is missing and not created (the pass ends there), a failed
+// read of a case's detail or account (a lost server among them), an
+// insert the sort file refused, or the reading of the case headers ending
+// on an error status (shown as "Error ending scan of %s - %d").  It is
+// left alone otherwise.
+[[nodiscard]] int gather_collection_records(const CollectionSelection& sel, FileEntry* sort, std::string* incomplete);
 
 }  // namespace zt

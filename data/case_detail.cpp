@@ -54,7 +54,7 @@ int create_empty_detail(FileEntry* details, const uint8_t* header) {
 
 }  // namespace
 
-int fetch_case_detail() {
+int fetch_case_detail(std::string* why) {
   FileEntry* headers = _file[kFileZt1];
   FileEntry* details = _file[kFileZt2];
   if (headers == nullptr || details == nullptr) {
@@ -67,10 +67,16 @@ int fetch_case_detail() {
   if (bt_get(details, key, kOpGetEqual, 0) == 0) return 0;
 
   std::string name = get_text(header, case_header::name);
+  const int status = btrv_errno;
   show_error(strprintf("Can't find record for %.30s in %s - %s", name.c_str(),
-                       entry_path_text(details).c_str(), status_with_words(btrv_errno).c_str()));
-  if (btrv_errno != kStatusKeyNotFound) return 1;
-  return create_empty_detail(details, header);
+                       entry_path_text(details).c_str(), status_with_words(status).c_str()));
+  if (status != kStatusKeyNotFound) {
+    if (why) *why = strprintf("ERROR READING %s - %s", entry_path_text(details).c_str(), status_with_words(status).c_str());
+    return 1;
+  }
+  if (create_empty_detail(details, header) == 0) return 0;
+  if (why) *why = "CASE DETAIL MISSING FOR " + trim_right(name.substr(0, case_header::name.width));
+  return 1;
 }
 
 }  // namespace zt

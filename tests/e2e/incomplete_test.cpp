@@ -189,5 +189,83 @@ TEST(IncompleteReport, CollectionReportWithADamagedCaseRecord) {
   EXPECT_EQ(r.printer.substr(at + line.size()), "\f<END>") << visible(r.printer.substr(at));
 }
 
+// A firm of three accounts for the collection report, BAKER's detail
+// record taken away or damaged as `lose` says.
+void build_collection_firm(FirmBuilder& firm) {
+  firm.add_location(LocationSpec{}).with_report_printer().add_director({"ABC", "ALICE B CARTER"});
+  for (const char* name : {"ADAMS", "BAKER", "CLARK"}) {
+    CaseSpec c = make_case(kPrograms[3], name, pdate(1996, 3, 1));
+    firm.add_case(c);
+    ArSpec a;
+    a.name = c.name;
+    a.account = c.account;
+    a.date = pdate(1996, 3, 10);
+    a.description = "CHARGE";
+    a.amount = 100;
+    a.gl_account = 4000;
+    firm.add_ar(a);
+  }
+  ASSERT_TRUE(firm.build());
+}
+
+// The last row of a CSV file.
+std::string last_csv_row(const std::string& csv) {
+  std::string text = read_file(csv);
+  if (text.size() >= 2) text.resize(text.size() - 2);
+  return text.substr(text.rfind("\r\n") + 2);
+}
+
+// A case detail the operator does not create loses that account and the
+// ones after it: the paper and the CSV say so and the run ends with 1.
+// Created, the report is whole.
+TEST(IncompleteReport, CollectionReportWithACaseDetailMissing) {
+  FirmBuilder firm;
+  build_collection_firm(firm);
+  std::string key = "BAKER" + std::string(25, ' ') + "BAK-1" + std::string(4, '\0');
+  firm.edit_record("zt2", key, [](uint8_t*) { return false; });
+  const std::string csv = firm.path("ar.csv");
+  const std::string line = "*** REPORT INCOMPLETE: CASE DETAIL MISSING FOR BAKER ***";
+  for (const char* answer : {"N", "Y"}) {
+    SCOPED_TRACE(answer);
+    RunResult r = ProgramRun("arcollect", firm.dir())
+                      .keys("<Enter><Enter>Px" + std::string(answer) + std::string(8, 'x'))
+                      .env("ZTCSV", csv)
+                      .timeout(20)
+                      .run();
+    EXPECT_TRUE(r.screen_contains("Can't find record for BAKER")) << r.describe();
+    if (answer[0] == 'N') {
+      EXPECT_EQ(r.exit_status, 1) << r.describe();
+      const size_t at = r.printer.find(line);
+      ASSERT_NE(at, std::string::npos) << visible(r.printer);
+      EXPECT_EQ(r.printer.substr(at + line.size()), "\f<END>") << visible(r.printer.substr(at));
+      EXPECT_EQ(last_csv_row(csv), "report incomplete,,CASE DETAIL MISSING FOR BAKER,,,,,,,");
+    } else {
+      EXPECT_EQ(r.exit_status, 0) << r.describe();
+      EXPECT_EQ(r.printer.find("REPORT INCOMPLETE"), std::string::npos) << visible(r.printer);
+      EXPECT_NE(r.printer.find("CLARK"), std::string::npos);
+      EXPECT_EQ(last_csv_row(csv).rfind("director total,", 0), 0u) << read_file(csv);
+    }
+  }
+}
+
+// A case detail that cannot be read (a damaged record; a lost server
+// answers the same way, with its own status) is a lost account too.
+TEST(IncompleteReport, CollectionReportWithACaseDetailThatFails) {
+  if (data_on_server()) GTEST_SKIP() << "damages a record inside an SQLite file";
+  FirmBuilder firm;
+  build_collection_firm(firm);
+  cut_record_short(firm.path("zt2"), 0, "BAKER");
+  const std::string csv = firm.path("ar.csv");
+  RunResult r = ProgramRun("arcollect", firm.dir())
+                    .keys("<Enter><Enter>P" + std::string(8, 'x'))
+                    .env("ZTCSV", csv)
+                    .timeout(20)
+                    .run();
+  EXPECT_EQ(r.exit_status, 1) << r.describe();
+  const std::string why = "ERROR READING " + firm.path("zt2") + " - 2 (I/O error)";
+  EXPECT_NE(r.printer.find("*** REPORT INCOMPLETE: " + why + " ***"), std::string::npos) << visible(r.printer);
+  EXPECT_EQ(last_csv_row(csv), "report incomplete,," + why + ",,,,,,,");
+}
+
 }  // namespace
 }  // namespace zt::test
