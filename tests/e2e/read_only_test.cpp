@@ -98,13 +98,18 @@ TEST(ReadOnlyFirm, ReportsAsAUserWhoCannotWriteTheFiles) {
     const char* keys;
     const char* title;
   };
-  // arcollect at the contract without detail: a key, N (no record made).
+  // arcollect at the contract without detail: a key, N (no record made),
+  // and its report says it is incomplete.
   for (const Case& c : {Case{"vestrasales", "Y<Enter>Q3<Enter>95<Enter>PN", "Vestra"},
                         Case{"arcollect", "<Enter><Enter>PxNx", "Director:"}}) {
     SCOPED_TRACE(c.program);
     std::remove((out + "/report").c_str());
     RunResult ar = run_as_nobody(c.program, c.keys);
-    EXPECT_EQ(ar.exit_status, 0) << ar.describe();
+    const bool collection = std::string(c.program) == "arcollect";
+    EXPECT_EQ(ar.exit_status, collection ? 1 : 0) << ar.describe();
+    if (collection) {
+      EXPECT_NE(ar.printer.find("*** REPORT INCOMPLETE: CASE DETAIL MISSING FOR "), std::string::npos) << ar.describe();
+    }
     EXPECT_NE(ar.printer.find(c.title), std::string::npos) << ar.describe();
     EXPECT_FALSE(ar.screen_contains("error creating")) << ar.describe();
     EXPECT_EQ(names_in(firm), before);

@@ -355,7 +355,12 @@ std::vector<Situation> record_situations() {
     v.push_back(s);
   }
   // The detail record is missing: N skips the case, Y creates an empty one.
-  s = row("detail missing, not created", kAll, 0, "Can't find record for");
+  // arcollect's gathering ends there, and its report says it is
+  // incomplete.
+  s = row("detail missing, not created", kEngine, 0, "Can't find record for");
+  s.prepare = [](Firm& f) { f.preneed.with_detail = f.at_need.with_detail = false; };
+  v.push_back(s);
+  s = row("detail missing, not created, arcollect", kCollection, 1, "Can't find record for");
   s.prepare = [](Firm& f) { f.preneed.with_detail = f.at_need.with_detail = false; };
   v.push_back(s);
   s = row("detail missing, created", kAll, 0, "Create one and proceed? (Y/N)");
