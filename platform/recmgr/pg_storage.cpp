@@ -193,7 +193,7 @@ std::string drop_tables_sql(int id, std::string_view spec_bytes) {
 class PgFile : public StoredFile {
  public:
   PgFile(std::unique_ptr<PgConnection> conn, int id, FileSpec spec, bool batch_inserts)
-      : conn_(std::move(conn)), id_(id), spec_(std::move(spec)), batch_inserts_(batch_inserts) {}
+      : conn_(std::move(conn)), id_(id), spec_(std::move(spec)), batch_(batch_inserts) {}
   ~PgFile() override {
     // Close reports a failed commit through finish(); a file dropped
     // without Close (the process ending) can only try.  The caller's
@@ -239,14 +239,11 @@ class PgFile : public StoredFile {
   std::unique_ptr<PgConnection> conn_;
   int id_;
   FileSpec spec_;
-  bool batch_inserts_;
+  WriteBatch batch_;
   // The caller's transaction: open, or lost to a failure (rolled back)
   // until the caller ends or abandons it.
   bool in_txn_ = false;
   bool txn_lost_ = false;
-  bool in_batch_ = false;
-  int batch_count_ = 0;
-  long long batch_started_ = 0;
   PgResult read_result_;
 
   // The scan in progress: rows read ahead, the next one to hand out, and
@@ -382,8 +379,7 @@ int PgFile::read(uint32_t position, FoundEntry* found) {
 
 // Commits the inserts of the open batch.
 int PgFile::flush_batch() {
-  if (!in_batch_) return kStatusOk;
-  in_batch_ = false;
+  if (!batch_.close()) return kStatusOk;
   int st = conn_->exec_simple("COMMIT");
   if (st != kStatusOk) conn_->rollback();
   return st == kStatusDuplicateKey ? kStatusIoError : st;
@@ -427,10 +423,10 @@ int PgFile::insert(std::string_view record, const OrderedKeys& keys, uint32_t* p
   }
   int64_t pos = st == kStatusOk ? r.int8(0, 0) : 0;
   if (st == kStatusOk && (pos <= 0 || pos > 0xFFFFFFFFLL)) st = kStatusIoError;  // positions are 32 bits
-  if (in_batch_) {
+  if (batch_.open()) {
     st = batch_written(st);
     if (st != kStatusOk) {
-      in_batch_ = false;  // a failed insert takes the batch with it
+      batch_.close();  // a failed insert takes the batch with it
       conn_->rollback();
       return st;
     }
@@ -443,22 +439,19 @@ int PgFile::insert(std::string_view record, const OrderedKeys& keys, uint32_t* p
 // Opens the batch of an accelerated file, unless one is open (or the
 // caller's transaction holds the writes).
 int PgFile::open_batch() {
-  if (!batch_inserts_ || in_batch_ || in_txn_) return kStatusOk;
+  if (!batch_.enabled() || batch_.open() || in_txn_) return kStatusOk;
   int st = conn_->exec_simple("BEGIN");
   if (st != kStatusOk) return st;
-  in_batch_ = true;
-  batch_count_ = 0;
-  batch_started_ = now_ms();
+  batch_.opened();
   return kStatusOk;
 }
 
 // After a write `st` inside the batch: commits the batch once it reached
 // its bounds; a statement that failed leaves only its rollback.
 int PgFile::batch_written(int st) {
-  if (st == kStatusOk && (++batch_count_ >= kBatchMaxWrites || now_ms() - batch_started_ >= kBatchMaxMs))
-    return flush_batch();
+  if (st == kStatusOk && batch_.counted()) return flush_batch();
   if (st != kStatusOk && conn_->transaction_failed()) {
-    in_batch_ = false;
+    batch_.close();
     conn_->rollback();
   }
   return st;
@@ -532,10 +525,10 @@ int PgFile::remove(uint32_t position, const KeysOfRecord& old_keys_of) {
     if (int st = begin_savepoint(); st != kStatusOk) return st;
   }
   auto done = [&](int st) {
-    return in_txn ? end_savepoint(st) : batch_inserts_ ? batch_written(st) : finish_write(st);
+    return in_txn ? end_savepoint(st) : batch_.enabled() ? batch_written(st) : finish_write(st);
   };
   OrderedKeys old_keys;
-  int st = lock_record(position, old_keys_of, &old_keys, in_txn || batch_inserts_);
+  int st = lock_record(position, old_keys_of, &old_keys, in_txn || batch_.enabled());
   if (st != kStatusOk) return done(st);
   std::string sql = "WITH d AS (DELETE FROM " + rec_table(id_) + " WHERE pos = $1)";
   std::vector<PgParam> params{PgParam::of_int8(position)};

@@ -114,7 +114,7 @@ class CommitWatch {
 class SqliteFile : public StoredFile {
  public:
   SqliteFile(sqlite3* db, FileSpec spec, bool batch_inserts)
-      : db_(db), spec_(std::move(spec)), batch_inserts_(batch_inserts) {
+      : db_(db), spec_(std::move(spec)), batch_(batch_inserts) {
     size_t n = spec_.keys.size() + 1;
     seek_.assign(n * kSeekModes, nullptr);
     insert_key_.assign(n, nullptr);
@@ -209,10 +209,7 @@ class SqliteFile : public StoredFile {
   bool in_txn_ = false;
   bool txn_lost_ = false;
   sqlite3_stmt *savepoint_ = nullptr, *release_ = nullptr, *rollback_to_ = nullptr;
-  bool batch_inserts_;
-  bool in_batch_ = false;
-  int batch_count_ = 0;
-  long long batch_started_ = 0;
+  WriteBatch batch_;
   sqlite3_stmt *insert_rec_ = nullptr, *update_rec_ = nullptr, *delete_rec_ = nullptr;
   sqlite3_stmt *read_ = nullptr, *count_ = nullptr;
   std::string read_record_;  // the record Read returned last
@@ -483,13 +480,11 @@ int SqliteFile::check_unique(const OrderedKeys& keys) {
 // batch, or a new one; otherwise a transaction of its own.
 int SqliteFile::begin_batched() {
   end_scan();
-  if (!batch_inserts_) return begin();
-  if (in_batch_) return kStatusOk;
+  if (!batch_.enabled()) return begin();
+  if (batch_.open()) return kStatusOk;
   int st = begin();
   if (st != kStatusOk) return st;
-  in_batch_ = true;
-  batch_count_ = 0;
-  batch_started_ = now_ms();
+  batch_.opened();
   return kStatusOk;
 }
 
@@ -498,11 +493,10 @@ int SqliteFile::begin_batched() {
 // at its bounds.  A failure undoes the transaction, in a batching file the
 // whole batch.
 int SqliteFile::end_batched(int st) {
-  if (batch_inserts_) {
-    if (st == kStatusOk && (++batch_count_ >= kBatchMaxWrites || now_ms() - batch_started_ >= kBatchMaxMs))
-      st = flush_batch();
+  if (batch_.enabled()) {
+    if (st == kStatusOk && batch_.counted()) st = flush_batch();
     if (st != kStatusOk) {
-      in_batch_ = false;
+      batch_.close();
       rollback();
     }
     return st;
@@ -514,8 +508,7 @@ int SqliteFile::end_batched(int st) {
 
 // Commits the writes of the open batch.
 int SqliteFile::flush_batch() {
-  if (!in_batch_) return kStatusOk;
-  in_batch_ = false;
+  if (!batch_.close()) return kStatusOk;
   return commit();
 }
 
@@ -561,7 +554,7 @@ int SqliteFile::insert(std::string_view record, const OrderedKeys& keys, uint32_
   }
   int st = begin_batched();
   if (st != kStatusOk) return st;
-  if (batch_inserts_) {
+  if (batch_.enabled()) {
     // A refused insert must leave the batch whole: look for duplicates
     // first, so that nothing is written for it.
     st = check_unique(keys);
@@ -615,7 +608,7 @@ int SqliteFile::remove(uint32_t position, const KeysOfRecord& old_keys_of) {
   if (st != kStatusOk) {
     if (in_caller_txn) return end_write(st);
     // Nothing is written yet: a batch stays whole.
-    if (!batch_inserts_) rollback();
+    if (!batch_.enabled()) rollback();
     return st;
   }
   st = prepare(&delete_rec_, "DELETE FROM records WHERE id = ?1");
