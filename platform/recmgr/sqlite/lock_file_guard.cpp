@@ -1,4 +1,4 @@
-#include "platform/recmgr/lock_file_guard.h"
+#include "platform/recmgr/sqlite/lock_file_guard.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

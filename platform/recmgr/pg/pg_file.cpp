@@ -1,0 +1,363 @@
+#include "platform/recmgr/pg/pg_file.h"
+
+#include <algorithm>
+
+#include "platform/recmgr/btrv.h"
+#include "platform/recmgr/pg/pg_catalog.h"
+
+namespace zt {
+
+namespace {
+
+// Rows read ahead are handed out while the scan goes on in order, for at
+// most kSnapshotMaxMs; then the file reads afresh and sees other writers' work.
+constexpr int kReadAheadMax = 512;
+
+}  // namespace
+
+std::string PgFile::seek_sql(int key, SeekMode mode) const {
+  bool fwd = is_forward(mode);
+  std::string sql;
+  if (key == kPhysicalOrder) {
+    sql = "SELECT NULL::bytea, pos, data FROM " + pg_rec_table(id_);
+    switch (mode) {
+      case SeekMode::kAtOrAfter: sql += " WHERE pos >= $2"; break;
+      case SeekMode::kAfter:
+      case SeekMode::kAfterEntry: sql += " WHERE pos > $2"; break;
+      case SeekMode::kAtOrBefore: sql += " WHERE pos <= $2"; break;
+      case SeekMode::kBefore:
+      case SeekMode::kBeforeEntry: sql += " WHERE pos < $2"; break;
+      default: break;
+    }
+    sql += fwd ? " ORDER BY pos" : " ORDER BY pos DESC";
+    return sql + " LIMIT $3";
+  }
+  bool unique = is_unique(static_cast<size_t>(key));
+  sql = "SELECT x.k, x.pos, r.data FROM " + pg_key_table(id_, static_cast<size_t>(key)) + " AS x JOIN " +
+        pg_rec_table(id_) + " AS r ON r.pos = x.pos";
+  switch (mode) {
+    case SeekMode::kAtOrAfter: sql += " WHERE x.k >= $1"; break;
+    case SeekMode::kAfter: sql += " WHERE x.k > $1"; break;
+    case SeekMode::kAtOrBefore: sql += " WHERE x.k <= $1"; break;
+    case SeekMode::kBefore: sql += " WHERE x.k < $1"; break;
+    case SeekMode::kAfterEntry: sql += unique ? " WHERE x.k > $1" : " WHERE (x.k, x.pos) > ($1, $2)"; break;
+    case SeekMode::kBeforeEntry: sql += unique ? " WHERE x.k < $1" : " WHERE (x.k, x.pos) < ($1, $2)"; break;
+    default: break;
+  }
+  if (unique) sql += fwd ? " ORDER BY x.k" : " ORDER BY x.k DESC";
+  else sql += fwd ? " ORDER BY x.k, x.pos" : " ORDER BY x.k DESC, x.pos DESC";
+  // Parameters a statement does not name are harmless: their types are given.
+  return sql + " LIMIT $3";
+}
+
+int PgFile::query(int key, SeekMode mode, std::string_view ordered_key, uint32_t position, int limit) {
+  // A fresh position reads one row through a statement of its own: with the
+  // limit fixed in its text the server plans it as the single index probe
+  // it is, where a limit given as a parameter is planned for many rows.
+  std::string name = "seek_" + std::to_string(key + 1) + "_" + std::to_string(static_cast<int>(mode));
+  std::string sql = seek_sql(key, mode);
+  if (limit == 1) {
+    name += "_1";
+    sql.replace(sql.rfind("LIMIT $3"), std::string::npos, "LIMIT 1");
+  }
+  std::vector<PgParam> params{key == kPhysicalOrder ? PgParam::null() : PgParam::of_bytes(ordered_key),
+                              PgParam::of_int8(position), PgParam::of_int8(limit)};
+  int st = conn_->exec(name, sql, params, &rows_);
+  if (st != kStatusOk) {
+    end_scan();
+    return st;
+  }
+  next_row_ = 0;
+  rows_complete_ = rows_.rows() < limit;
+  scan_active_ = true;
+  scan_key_ = key;
+  scan_forward_ = is_forward(mode);
+  scan_started_ = now_ms();
+  return kStatusOk;
+}
+
+int PgFile::hand_out(FoundEntry* found) {
+  if (next_row_ >= rows_.rows()) {
+    end_scan();
+    return kStatusEndOfFile;
+  }
+  int row = next_row_++;
+  int64_t pos = rows_.int8(row, 1);
+  if (pos <= 0 || pos > 0xFFFFFFFFLL) return kStatusIoError;
+  found->position = static_cast<uint32_t>(pos);
+  found->ordered_key = scan_key_ == kPhysicalOrder ? std::string_view() : rows_.bytes(row, 0);
+  found->record = rows_.bytes(row, 2);
+  scan_last_key_.assign(found->ordered_key);
+  scan_last_pos_ = found->position;
+  return kStatusOk;
+}
+
+int PgFile::seek(int key, SeekMode mode, std::string_view ordered_key, uint32_t position, FoundEntry* found) {
+  if (key < kPhysicalOrder || key >= static_cast<int>(spec_.keys.size())) return kStatusInvalidKeyNumber;
+  bool fwd = is_forward(mode);
+  bool goes_on = scan_active_ && (mode == SeekMode::kAfterEntry || mode == SeekMode::kBeforeEntry) &&
+                 scan_key_ == key && scan_forward_ == fwd && scan_last_pos_ == position &&
+                 (key == kPhysicalOrder || scan_last_key_ == ordered_key) &&
+                 now_ms() - scan_started_ < kSnapshotMaxMs;
+  if (goes_on) {
+    if (next_row_ < rows_.rows()) return hand_out(found);
+    if (rows_complete_) {
+      end_scan();
+      return kStatusEndOfFile;
+    }
+    // The rows read ahead are used up: read the next, more of them.
+    next_limit_ = std::min(next_limit_ * 8, kReadAheadMax);
+    std::string last = scan_last_key_;
+    int st = query(key, mode, last, scan_last_pos_, next_limit_);
+    if (st != kStatusOk) return st;
+    return hand_out(found);
+  }
+  // A fresh position: one row, since a Get Equal or a single Get Next may
+  // be all the caller wants; a scan that goes on reads ahead more and more.
+  next_limit_ = 1;
+  int st = query(key, mode, ordered_key, position, next_limit_);
+  if (st != kStatusOk) return st;
+  return hand_out(found);
+}
+
+int PgFile::read(uint32_t position, FoundEntry* found) {
+  end_scan();
+  int st = conn_->exec("read", "SELECT data FROM " + pg_rec_table(id_) + " WHERE pos = $1", {PgParam::of_int8(position)},
+                       &read_result_);
+  if (st != kStatusOk) return st;
+  if (read_result_.rows() == 0) return kStatusInvalidRecordAddress;
+  found->position = position;
+  found->ordered_key = {};
+  found->record = read_result_.bytes(0, 0);
+  return kStatusOk;
+}
+
+// Commits the inserts of the open batch.
+int PgFile::flush_batch() {
+  if (!batch_.close()) return kStatusOk;
+  int st = conn_->exec_simple("COMMIT");
+  if (st != kStatusOk) conn_->rollback();
+  return st == kStatusDuplicateKey ? kStatusIoError : st;
+}
+
+int PgFile::insert(std::string_view record, const OrderedKeys& keys, uint32_t* position) {
+  end_scan();
+  if (txn_lost_) return kStatusIoError;
+  if (int st = open_batch(); st != kStatusOk) return st;
+  // One statement writes the record and its key rows, or nothing: it finds
+  // a unique key already taken first, so that a refused insert leaves an
+  // open batch whole.
+  std::string guard;
+  std::string sql;
+  std::vector<PgParam> params{PgParam::of_bytes(record)};
+  for (size_t k = 0; k < spec_.keys.size(); ++k) {
+    int p = static_cast<int>(k) + 2;
+    bool has = k < keys.size() && keys[k].has_value();
+    params.push_back(has ? PgParam::of_bytes(*keys[k]) : PgParam::null());
+    if (is_unique(k))
+      guard += (guard.empty() ? " WHERE " : " AND ") + std::string("NOT EXISTS (SELECT 1 FROM ") + pg_key_table(id_, k) +
+               " WHERE k = " + pg_param(p) + ")";
+    sql += ", k" + std::to_string(k) + " AS (INSERT INTO " + pg_key_table(id_, k) + " (k, pos) SELECT " + pg_param(p) +
+           ", pos FROM r WHERE " + pg_param(p) + " IS NOT NULL)";
+  }
+  sql = "WITH r AS (INSERT INTO " + pg_rec_table(id_) + " (data) SELECT $1" + guard + " RETURNING pos)" + sql +
+        " SELECT pos FROM r";
+  PgResult r;
+  int st = conn_->exec("insert", sql, params, &r);
+  bool refused = st == kStatusOk && r.rows() == 0;  // a unique key taken: nothing written
+  if (refused) return kStatusDuplicateKey;
+  if (in_txn_) {
+    // The statement wrote all or nothing; one that failed took the whole
+    // transaction with it on the server.
+    if (st != kStatusOk && conn_->transaction_failed()) lose_transaction();
+    if (st != kStatusOk) return st;
+    const int64_t at = r.int8(0, 0);
+    if (at <= 0 || at > 0xFFFFFFFFLL) return kStatusIoError;  // positions are 32 bits
+    *position = static_cast<uint32_t>(at);
+    return kStatusOk;
+  }
+  int64_t pos = st == kStatusOk ? r.int8(0, 0) : 0;
+  if (st == kStatusOk && (pos <= 0 || pos > 0xFFFFFFFFLL)) st = kStatusIoError;  // positions are 32 bits
+  if (batch_.open()) {
+    st = batch_written(st);
+    if (st != kStatusOk) {
+      batch_.close();  // a failed insert takes the batch with it
+      conn_->rollback();
+      return st;
+    }
+  }
+  if (st != kStatusOk) return st;
+  *position = static_cast<uint32_t>(pos);
+  return kStatusOk;
+}
+
+// Opens the batch of an accelerated file, unless one is open (or the
+// caller's transaction holds the writes).
+int PgFile::open_batch() {
+  if (!batch_.enabled() || batch_.open() || in_txn_) return kStatusOk;
+  int st = conn_->exec_simple("BEGIN");
+  if (st != kStatusOk) return st;
+  batch_.opened();
+  return kStatusOk;
+}
+
+// After a write `st` inside the batch: commits the batch once it reached
+// its bounds; a statement that failed leaves only its rollback.
+int PgFile::batch_written(int st) {
+  if (st == kStatusOk && batch_.counted()) return flush_batch();
+  if (st != kStatusOk && conn_->transaction_failed()) {
+    batch_.close();
+    conn_->rollback();
+  }
+  return st;
+}
+
+// Opens the write's transaction (or, inside an accelerated file's batch,
+// goes on in it) and locks the record at `position` (a writer that holds
+// it is waited for), computing its ordered keys as stored.
+int PgFile::lock_record(uint32_t position, const KeysOfRecord& keys_of, OrderedKeys* keys, bool in_batch) {
+  end_scan();
+  int st = in_batch ? open_batch() : flush_batch();
+  if (st != kStatusOk) return st;
+  if (!in_batch) st = conn_->exec_simple("BEGIN");
+  if (st != kStatusOk) return st;
+  PgResult r;
+  st = conn_->exec("lock", "SELECT data FROM " + pg_rec_table(id_) + " WHERE pos = $1 FOR UPDATE",
+                   {PgParam::of_int8(position)}, &r);
+  if (st != kStatusOk) return st;
+  if (r.rows() == 0) return kStatusInvalidRecordAddress;
+  return keys_of(r.bytes(0, 0), keys) ? kStatusOk : kStatusIoError;
+}
+
+// Commits the write's transaction when `st` is 0, else rolls it back.
+int PgFile::finish_write(int st) {
+  if (st == kStatusOk) {
+    st = conn_->exec_simple("COMMIT");
+    if (st == kStatusDuplicateKey) st = kStatusIoError;
+  }
+  if (st != kStatusOk) conn_->rollback();
+  return st;
+}
+
+int PgFile::update(uint32_t position, const KeysOfRecord& old_keys_of, std::string_view record,
+                   const OrderedKeys& keys) {
+  // Inside the caller's transaction a savepoint stands for the write's own
+  // transaction.
+  const bool in_txn = in_txn_ || txn_lost_;
+  if (in_txn) {
+    if (int st = begin_savepoint(); st != kStatusOk) return st;
+  }
+  auto done = [&](int st) { return in_txn ? end_savepoint(st) : finish_write(st); };
+  OrderedKeys old_keys;
+  int st = lock_record(position, old_keys_of, &old_keys, in_txn);
+  if (st != kStatusOk) return done(st);
+  // Per key, the old and the new ordered key are given only when they
+  // differ; both are NULL for a key the update leaves alone.
+  std::string sql = "WITH u AS (UPDATE " + pg_rec_table(id_) + " SET data = $1 WHERE pos = $2)";
+  std::vector<PgParam> params{PgParam::of_bytes(record), PgParam::of_int8(position)};
+  for (size_t k = 0; k < spec_.keys.size(); ++k) {
+    const std::optional<std::string>* before = k < old_keys.size() ? &old_keys[k] : nullptr;
+    const std::optional<std::string>* after = k < keys.size() ? &keys[k] : nullptr;
+    bool had = before && before->has_value();
+    bool has = after && after->has_value();
+    bool same = had == has && (!had || **before == **after);
+    params.push_back(!same && had ? PgParam::of_bytes(**before) : PgParam::null());
+    params.push_back(!same && has ? PgParam::of_bytes(**after) : PgParam::null());
+    std::string o = pg_param(static_cast<int>(3 + 2 * k)), n = pg_param(static_cast<int>(4 + 2 * k));
+    std::string t = pg_key_table(id_, k);
+    sql += ", d" + std::to_string(k) + " AS (DELETE FROM " + t + " WHERE k = " + o + " AND pos = $2)";
+    sql += ", i" + std::to_string(k) + " AS (INSERT INTO " + t + " (k, pos) SELECT " + n + ", $2 WHERE " + n +
+           " IS NOT NULL)";
+  }
+  sql += " SELECT 1";
+  st = conn_->exec("update", sql, params);
+  return done(st);
+}
+
+int PgFile::remove(uint32_t position, const KeysOfRecord& old_keys_of) {
+  const bool in_txn = in_txn_ || txn_lost_;
+  if (in_txn) {
+    if (int st = begin_savepoint(); st != kStatusOk) return st;
+  }
+  auto done = [&](int st) {
+    return in_txn ? end_savepoint(st) : batch_.enabled() ? batch_written(st) : finish_write(st);
+  };
+  OrderedKeys old_keys;
+  int st = lock_record(position, old_keys_of, &old_keys, in_txn || batch_.enabled());
+  if (st != kStatusOk) return done(st);
+  std::string sql = "WITH d AS (DELETE FROM " + pg_rec_table(id_) + " WHERE pos = $1)";
+  std::vector<PgParam> params{PgParam::of_int8(position)};
+  for (size_t k = 0; k < spec_.keys.size(); ++k) {
+    bool had = k < old_keys.size() && old_keys[k].has_value();
+    params.push_back(had ? PgParam::of_bytes(*old_keys[k]) : PgParam::null());
+    sql += ", d" + std::to_string(k) + " AS (DELETE FROM " + pg_key_table(id_, k) + " WHERE k = " +
+           pg_param(static_cast<int>(k) + 2) + " AND pos = $1)";
+  }
+  sql += " SELECT 1";
+  st = conn_->exec("delete", sql, params);
+  return done(st);
+}
+
+int PgFile::begin_transaction() {
+  if (in_txn_ || txn_lost_) return kStatusTransactionActive;
+  end_scan();
+  if (int st = flush_batch(); st != kStatusOk) return st;
+  int st = conn_->exec_simple("BEGIN");
+  if (st == kStatusOk) in_txn_ = true;
+  return st;
+}
+
+// Ends the caller's transaction, making its writes or dropping them.  A
+// transaction lost to a failure is gone already: End learns so (2), Abort
+// has nothing left to do.
+int PgFile::close_transaction(bool make) {
+  if (txn_lost_) {
+    txn_lost_ = false;
+    return make ? kStatusIoError : kStatusOk;
+  }
+  if (!in_txn_) return kStatusNoTransaction;
+  end_scan();
+  in_txn_ = false;
+  if (!make) {
+    conn_->rollback();
+    return kStatusOk;
+  }
+  int st = conn_->exec_simple("COMMIT");
+  if (st != kStatusOk) conn_->rollback();
+  return st == kStatusDuplicateKey ? kStatusIoError : st;
+}
+
+int PgFile::begin_savepoint() {
+  if (txn_lost_) return kStatusIoError;
+  end_scan();
+  int st = conn_->exec_simple("SAVEPOINT zt_write");
+  if (st != kStatusOk) lose_transaction();
+  return st;
+}
+
+// Keeps the write (`st` 0) or takes it back; the transaction goes on.
+int PgFile::end_savepoint(int st) {
+  if (!in_txn_) return st;
+  int undo = conn_->exec_simple(st == kStatusOk ? "RELEASE SAVEPOINT zt_write" : "ROLLBACK TO SAVEPOINT zt_write");
+  if (undo != kStatusOk) lose_transaction();
+  return st;
+}
+
+void PgFile::lose_transaction() {
+  if (!in_txn_) return;
+  conn_->rollback();
+  in_txn_ = false;
+  txn_lost_ = true;
+}
+
+int PgFile::count(uint32_t* records) {
+  end_scan();
+  PgResult r;
+  int st = conn_->exec("count", "SELECT count(*) FROM " + pg_rec_table(id_), {}, &r);
+  if (st != kStatusOk) return st;
+  if (r.rows() != 1) return kStatusIoError;
+  *records = static_cast<uint32_t>(r.int8(0, 0));
+  return kStatusOk;
+}
+
+}  // namespace zt

@@ -1,0 +1,87 @@
+// One data file of the database server engine, open on a connection of
+// its own (whose session holds the file's open lock): seeks with their
+// read-ahead, reads by position, the writes and their transactions, and
+// the batch of an accelerated file.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/recmgr/engine_rules.h"
+#include "platform/recmgr/pg_connection.h"
+#include "platform/recmgr/storage.h"
+
+namespace zt {
+
+class PgFile : public StoredFile {
+ public:
+  PgFile(std::unique_ptr<PgConnection> conn, int id, FileSpec spec, bool batch_inserts)
+      : conn_(std::move(conn)), id_(id), spec_(std::move(spec)), batch_(batch_inserts) {}
+  ~PgFile() override {
+    // Close reports a failed commit through finish(); a file dropped
+    // without Close (the process ending) can only try.  The caller's
+    // transaction is never committed here.
+    if (in_txn_) conn_->rollback();
+    (void)flush_batch();
+  }
+
+  const FileSpec& spec() const override { return spec_; }
+
+  [[nodiscard]] int seek(int key, SeekMode mode, std::string_view ordered_key, uint32_t position,
+                         FoundEntry* found) override;
+  [[nodiscard]] int read(uint32_t position, FoundEntry* found) override;
+  [[nodiscard]] int insert(std::string_view record, const OrderedKeys& keys, uint32_t* position) override;
+  [[nodiscard]] int update(uint32_t position, const KeysOfRecord& old_keys_of, std::string_view record,
+                           const OrderedKeys& keys) override;
+  [[nodiscard]] int remove(uint32_t position, const KeysOfRecord& old_keys_of) override;
+  [[nodiscard]] int count(uint32_t* records) override;
+  [[nodiscard]] int finish() override {
+    if (in_txn_ || txn_lost_) (void)close_transaction(false);
+    return flush_batch();
+  }
+  [[nodiscard]] int begin_transaction() override;
+  [[nodiscard]] int end_transaction() override { return close_transaction(/*make=*/true); }
+  [[nodiscard]] int abort_transaction() override { return close_transaction(/*make=*/false); }
+
+ private:
+  [[nodiscard]] int query(int key, SeekMode mode, std::string_view ordered_key, uint32_t position, int limit);
+  [[nodiscard]] int hand_out(FoundEntry* found);
+  void end_scan() { scan_active_ = false; }
+  [[nodiscard]] int flush_batch();
+  [[nodiscard]] int open_batch();
+  [[nodiscard]] int batch_written(int st);
+  [[nodiscard]] int lock_record(uint32_t position, const KeysOfRecord& keys_of, OrderedKeys* keys, bool in_batch);
+  [[nodiscard]] int finish_write(int st);
+  [[nodiscard]] int close_transaction(bool make);
+  [[nodiscard]] int begin_savepoint();
+  [[nodiscard]] int end_savepoint(int st);
+  void lose_transaction();
+  bool is_unique(size_t key) const { return !spec_.keys[key].duplicates; }
+  std::string seek_sql(int key, SeekMode mode) const;
+
+  std::unique_ptr<PgConnection> conn_;
+  int id_;
+  FileSpec spec_;
+  WriteBatch batch_;
+  // The caller's transaction: open, or lost to a failure (rolled back)
+  // until the caller ends or abandons it.
+  bool in_txn_ = false;
+  bool txn_lost_ = false;
+  PgResult read_result_;
+
+  // The scan in progress: rows read ahead, the next one to hand out, and
+  // the entry handed out last.
+  bool scan_active_ = false;
+  PgResult rows_;
+  int next_row_ = 0;
+  bool rows_complete_ = false;  // the last read reached the end
+  int next_limit_ = 1;
+  int scan_key_ = 0;
+  bool scan_forward_ = true;
+  long long scan_started_ = 0;
+  std::string scan_last_key_;
+  uint32_t scan_last_pos_ = 0;
+};
+
+}  // namespace zt
