@@ -220,14 +220,15 @@ int read_records(const std::string& path, int key_num, const std::function<void(
   DataFile f(path, kModeReadOnly);
   if (f.status() != kStatusOk) return f.status();
   std::vector<char> buf(kMaxRecord);
-  int op = kOpGetFirst;
+  const bool stored = key_num == kStoredOrder;
+  int op = stored ? kOpStepFirst : kOpGetFirst;
   for (;;) {
     uint16_t len = static_cast<uint16_t>(buf.size());
-    int st = f.call(op, buf.data(), &len, key_num);
+    int st = f.call(op, buf.data(), &len, stored ? 0 : key_num);
     if (st == kStatusEndOfFile) break;
     if (st != kStatusOk) return st;
     fn(std::string_view(buf.data(), len));
-    op = kOpGetNext;
+    op = stored ? kOpStepNext : kOpGetNext;
   }
   return f.close();
 }

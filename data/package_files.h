@@ -63,8 +63,12 @@ class DataFile {
 // index (records.size() when the file itself failed).  Returns the record manager status (0 when all went in).
 [[nodiscard]] int insert_records(const std::string& path, const std::vector<std::string>& records, size_t* failed);
 
-// Reads every record of the file in the order of key `key_num` and hands
-// each to `fn`.  Returns 0 at the end of the file, or the status that
+// The key number that reads records in the order they are stored (by
+// Step First and Step Next), the order they went in.
+inline constexpr int kStoredOrder = -1;
+
+// Reads every record of the file in the order of key `key_num` (or in
+// stored order for kStoredOrder) and hands each to `fn`.  Returns 0 at the end of the file, or the status that
 // stopped the reading.
 [[nodiscard]] int read_records(const std::string& path, int key_num, const std::function<void(std::string_view)>& fn);
 

@@ -1,10 +1,14 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 #include "platform/recmgr/btrv.h"
+#include "platform/recmgr/data_file.h"
 #include "platform/recmgr/pq_library.h"
 #include "tools/ztutil/ztutil.h"
 #include "util/status_words.h"
@@ -48,6 +52,35 @@ std::string kind_of_node(unsigned mode) {
   if (S_ISSOCK(mode)) return "a socket";
   if (S_ISREG(mode)) return "a regular file";
   return "not a regular file";
+}
+
+std::string refusal_of_target(const std::string& seq_path, const char* what, const char* nothing, unsigned* mode,
+                              bool* exists) {
+  // A data file on the database server has a path too: a sequential file
+  // there would pass for it.
+  bool data_file = false;
+  if (data_on_server() && data_file_exists(seq_path, &data_file) == 0 && data_file)
+    return seq_path + " is a data file, not " + what + "; " + nothing;
+  struct stat st;
+  if (::lstat(seq_path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return {};
+    return "cannot write " + seq_path + ": " + std::strerror(errno);
+  }
+  if (!S_ISREG(st.st_mode))
+    return seq_path + " is " + kind_of_node(st.st_mode) + ", not " + what + "; " + nothing;
+  // A data file begins like every SQLite database; overwriting one would
+  // destroy a firm's records.
+  char head[16] = {};
+  int fd = ::open(seq_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd >= 0) {
+    ssize_t n = ::read(fd, head, sizeof head);
+    ::close(fd);
+    if (n == static_cast<ssize_t>(sizeof head) && std::memcmp(head, "SQLite format 3", 16) == 0)
+      return seq_path + " is a data file, not " + what + "; " + nothing;
+  }
+  *mode = st.st_mode & 07777;
+  *exists = true;
+  return {};
 }
 
 }  // namespace zt::ztutil

@@ -37,7 +37,10 @@ PackedDate add_months(PackedDate d, int months, int day) {
   return date(y, m, day);
 }
 
+// Amounts are stored as the value nearest to whole cents in the field's
+// own type, as an office enters them.
 float cents(double v) { return static_cast<float>(std::round(v * 100.0) / 100.0); }
+double cents_double(double v) { return std::round(v * 100.0) / 100.0; }
 
 const char* const kLastNames[] = {
     "Anderson", "Baker",  "Carter",   "Dalton",  "Edwards", "Fletcher", "Garrison", "Harper",  "Ingram",
@@ -220,7 +223,7 @@ DemoFirm make_demo_firm() {
       // A quarter of the contracts are sold on installments.
       if (r.chance(25)) {
         double total = sum_sales(c);
-        f.receivables.push_back({c.name, c.account, c.contract_date, "Preneed contr", static_cast<float>(total), 1300, 0});
+        f.receivables.push_back({c.name, c.account, c.contract_date, "Preneed contr", cents(total), 1300, 0});
         for (int m = 1; m <= 3; ++m)
           f.receivables.push_back({c.name, c.account, add_months(c.contract_date, m, 10), "Installment",
                                    cents(-total / 12.0), 1110, 0});
@@ -257,9 +260,9 @@ DemoFirm make_demo_firm() {
       if (r.chance(25)) c.credits.push_back({4950, 17, r.price(100, 400), 0, 0});
       if (r.chance(20)) c.credits.push_back({1160, 0, r.price(1000, 5000), 0, 0});  // insurance
       double merch = merchandise_sales(c);
-      c.tax1_amount = cents(merch * loc.tax1_rate / 100.0);
+      c.tax1_amount = cents_double(merch * loc.tax1_rate / 100.0);
       double base2 = loc.tax2_item_limit > 0 && merch > loc.tax2_item_limit ? loc.tax2_item_limit : merch;
-      c.tax2_amount = cents(base2 * loc.tax2_rate / 100.0);
+      c.tax2_amount = cents_double(base2 * loc.tax2_rate / 100.0);
       c.comments = r.chance(30) ? "Ins. pending" : "";
       c.payor_name = payor_for(r, last);
       c.payor_phone = phone(r);
@@ -275,12 +278,12 @@ DemoFirm make_demo_firm() {
         for (const LineSpec& l : c.services) services += l.amount;
         for (const LineSpec& l : c.cash_advances) advances += l.amount;
         double total = services + merchandise + advances + c.tax1_amount + c.tax2_amount;
-        f.receivables.push_back({c.name, c.account, c.case_date, "Funeral serv.", static_cast<float>(services), 3000, 0});
-        f.receivables.push_back({c.name, c.account, c.case_date, "Merchandise", static_cast<float>(merchandise), 4790, 0});
+        f.receivables.push_back({c.name, c.account, c.case_date, "Funeral serv.", cents(services), 3000, 0});
+        f.receivables.push_back({c.name, c.account, c.case_date, "Merchandise", cents(merchandise), 4790, 0});
         if (advances > 0)
-          f.receivables.push_back({c.name, c.account, c.case_date, "Cash advances", static_cast<float>(advances), 5198, 0});
+          f.receivables.push_back({c.name, c.account, c.case_date, "Cash advances", cents(advances), 5198, 0});
         f.receivables.push_back({c.name, c.account, c.case_date, "Sales tax",
-                                 static_cast<float>(c.tax1_amount + c.tax2_amount), 2030, 0});
+                                 cents(c.tax1_amount + c.tax2_amount), 2030, 0});
         switch (n % 5) {
           case 0:  // paid in full
             f.receivables.push_back({c.name, c.account, add_months(c.case_date, 1, 5), "Payment", cents(-total), 1110, 0});

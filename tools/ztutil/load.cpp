@@ -1,7 +1,7 @@
-// ztutil load FILE SEQFILE
+// ztutil load FILE SEQFILE, and the insertion path of ztutil import
 //
-// All records or none: the sequential file is read record by record (never
-// whole, so that memory stays the same whatever its size), each record is
+// All records or none: the input is read record by record (never whole,
+// so that memory stays the same whatever its size), each record is
 // checked and inserted, all in one transaction, which a failure or a killed
 // process leaves unmade; readers see the file before or after it, never in
 // between.  A missing file is built under a temporary name in a private
@@ -14,10 +14,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "data/package_files.h"
 #include "platform/recmgr/data_file.h"
+#include "tools/ztutil/load.h"
 #include "tools/ztutil/seqfile.h"
 #include "tools/ztutil/ztutil.h"
 
@@ -54,34 +56,53 @@ int open_input(const std::string& seq_path) {
   return fd;
 }
 
-// The records of the sequential file into the open file, in order.  The
-// caller makes them all or none.  Returns the count, or -1 after the fault
-// was printed.
-long insert_all(DataFile& file, const FileSpec& spec, int input, const std::string& path,
-                const std::string& seq_path, std::vector<uint32_t>* inserted) {
-  SeqReader reader([input](char* buf, size_t n) { return ::read(input, buf, n); });
+// The records of a sequential file, in order.
+class SeqSource : public RecordSource {
+ public:
+  SeqSource(int input, std::string seq_path)
+      : reader_([input](char* buf, size_t n) { return ::read(input, buf, n); }), seq_path_(std::move(seq_path)) {}
+  Result next(std::string* record) override {
+    SeqFault fault;
+    SeqReader::Result got = reader_.next(record, &fault);
+    if (got == SeqReader::kEnd) return kEnd;
+    if (got == SeqReader::kFault) {
+      fail(seq_path_ + ": line " + std::to_string(fault.line) + ", byte " + std::to_string(fault.offset) + ": " +
+           fault.what + kNothingLoaded);
+      return kFault;
+    }
+    ++count_;
+    return kRecord;
+  }
+  std::string where() const override {
+    return "record " + std::to_string(count_) + " (line " + std::to_string(count_) + " of " + seq_path_ + ")";
+  }
+
+ private:
+  SeqReader reader_;
+  std::string seq_path_;
+  long count_ = 0;
+};
+
+// The records of the source into the open file, in order.  The caller
+// makes them all or none.  Returns the count, or -1 after the fault was
+// printed.
+long insert_all(DataFile& file, const FileSpec& spec, RecordSource* source, const std::string& path,
+                std::vector<uint32_t>* inserted) {
   std::string record;
-  SeqFault fault;
   std::vector<char> buf(kMaxSeqRecord);
   const bool variable = (spec.file_flags & kFileVariableLength) != 0;
   long count = 0;
   for (;;) {
-    SeqReader::Result got = reader.next(&record, &fault);
-    if (got == SeqReader::kEnd) return count;
-    if (got == SeqReader::kFault) {
-      fail(seq_path + ": line " + std::to_string(fault.line) + ", byte " + std::to_string(fault.offset) + ": " +
-           fault.what + kNothingLoaded);
-      return -1;
-    }
+    RecordSource::Result got = source->next(&record);
+    if (got == RecordSource::kEnd) return count;
+    if (got == RecordSource::kFault) return -1;
     ++count;
-    const std::string where = "record " + std::to_string(count) + " (line " + std::to_string(count) + " of " +
-                              seq_path + ")";
     // A record is never cut to the record length nor padded to it: a file
     // of fixed-length records takes exactly that length, a file of
     // variable-length records at least it.
     if (variable ? record.size() < spec.record_length : record.size() != spec.record_length) {
-      fail(where + " is " + std::to_string(record.size()) + " bytes long; the records of " + path + " are " +
-           (variable ? "at least " : "") + std::to_string(spec.record_length) + " bytes" + kNothingLoaded);
+      fail(source->where() + " is " + std::to_string(record.size()) + " bytes long; the records of " + path +
+           " are " + (variable ? "at least " : "") + std::to_string(spec.record_length) + " bytes" + kNothingLoaded);
       return -1;
     }
     std::memcpy(buf.data(), record.data(), record.size());
@@ -94,9 +115,22 @@ long insert_all(DataFile& file, const FileSpec& spec, int input, const std::stri
       if (st == kStatusOk) inserted->push_back(pos);
     }
     if (st != kStatusOk) {
-      fail(path + ": " + where + " refused: " + status_words(st) + kNothingLoaded);
+      fail(source->refusal(path, st) + kNothingLoaded);
       return -1;
     }
+  }
+}
+
+// Removes every record of the open file (inside the caller's transaction).
+int remove_all(DataFile& file) {
+  std::vector<char> buf(kMaxSeqRecord);
+  for (;;) {
+    uint16_t len = static_cast<uint16_t>(buf.size());
+    int st = file.call(kOpStepFirst, buf.data(), &len, 0);
+    if (st == kStatusEndOfFile) return kStatusOk;
+    if (st != kStatusOk) return st;
+    len = 0;
+    if (st = file.call(kOpDelete, buf.data(), &len, 0); st != kStatusOk) return st;
   }
 }
 
@@ -120,16 +154,21 @@ int transaction(DataFile& file, int op) {
   return file.call(op, none, &len, 0);
 }
 
-// The records of the sequential file into the open file, all or none: in
-// one transaction, or, on an engine that has none, taking back what went
-// in when a record is refused.  The count, or -1 after the fault was
-// printed (the file then holds none of them).
-long load_all_or_none(DataFile& file, const FileSpec& spec, int input, const std::string& path,
-                      const std::string& seq_path) {
+// The records of the source into the open file, all or none: in one
+// transaction, or, on an engine that has none, taking back what went in
+// when a record is refused.  `replace` removes the file's records first,
+// in the same transaction.  The count, or -1 after the fault was printed
+// (the file then holds none of them).
+long load_all_or_none(DataFile& file, const FileSpec& spec, RecordSource* source, const std::string& path,
+                      bool replace) {
   int st = transaction(file, kOpBeginTransaction);
   if (st == kStatusInvalidOperation) {
+    if (replace) {
+      fail("cannot replace the records of " + path + " without a transaction; nothing loaded");
+      return -1;
+    }
     std::vector<uint32_t> inserted;
-    long count = insert_all(file, spec, input, path, seq_path, &inserted);
+    long count = insert_all(file, spec, source, path, &inserted);
     if (count < 0) take_back(file, inserted);
     return count;
   }
@@ -137,7 +176,12 @@ long load_all_or_none(DataFile& file, const FileSpec& spec, int input, const std
     fail("cannot load " + path + ": " + status_words(st) + kNothingLoaded);
     return -1;
   }
-  long count = insert_all(file, spec, input, path, seq_path, nullptr);
+  if (replace && (st = remove_all(file)) != kStatusOk) {
+    (void)transaction(file, kOpAbortTransaction);
+    fail("cannot replace the records of " + path + ": " + status_words(st) + kNothingLoaded);
+    return -1;
+  }
+  long count = insert_all(file, spec, source, path, nullptr);
   if (count < 0) {
     (void)transaction(file, kOpAbortTransaction);
     return -1;
@@ -149,7 +193,7 @@ long load_all_or_none(DataFile& file, const FileSpec& spec, int input, const std
   return count;
 }
 
-int load_existing(const std::string& path, int input, const std::string& seq_path) {
+int load_existing(const std::string& path, RecordSource* source, bool replace) {
   struct stat st;
   if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
     return fail(path + " is " + kind_of_node(st.st_mode) + ", not a data file" + kNothingLoaded);
@@ -159,7 +203,7 @@ int load_existing(const std::string& path, int input, const std::string& seq_pat
     return fail("cannot load " + path + ": " + status_words(status) + kNothingLoaded);
   DataFile file(path, kModeNormal);
   if (file.status() != kStatusOk) return fail("cannot load " + path + ": " + status_words(file.status()) + kNothingLoaded);
-  long count = load_all_or_none(file, spec, input, path, seq_path);
+  long count = load_all_or_none(file, spec, source, path, replace);
   if (count < 0) return 1;
   if (int status = file.close(); status != 0)
     return fail("cannot load " + path + ": " + status_words(status) + kNothingLoaded);
@@ -197,7 +241,7 @@ const FileDefinition* definition_for_new(const std::string& path) {
   return def;
 }
 
-int load_new(const std::string& path, int input, const std::string& seq_path) {
+int load_new(const std::string& path, RecordSource* source) {
   const FileDefinition* def = definition_for_new(path);
   if (def == nullptr) return 1;
   const std::string kind = def->kind;
@@ -220,7 +264,7 @@ int load_new(const std::string& path, int input, const std::string& seq_path) {
     // Nobody else knows the file yet.
     DataFile file(db, kModeExclusive);
     status = file.status();
-    count = status == 0 ? load_all_or_none(file, def->spec, input, path, seq_path) : -1;
+    count = status == 0 ? load_all_or_none(file, def->spec, source, path, false) : -1;
     if (status == 0 && count >= 0) status = file.close();
   }
   struct stat st;
@@ -243,7 +287,7 @@ int load_new(const std::string& path, int input, const std::string& seq_path) {
 // A missing file on the database server: built there under a name of its
 // own and given its path at the end, so that a failed or killed load
 // leaves no file at the path.
-int load_new_on_server(const std::string& path, int input, const std::string& seq_path) {
+int load_new_on_server(const std::string& path, RecordSource* source) {
   const FileDefinition* def = definition_for_new(path);
   if (def == nullptr) return 1;
   const std::string kind = def->kind;
@@ -255,7 +299,7 @@ int load_new_on_server(const std::string& path, int input, const std::string& se
     // Nobody else knows the file yet.
     DataFile file(built, kModeExclusive);
     status = file.status();
-    count = status == 0 ? load_all_or_none(file, def->spec, input, path, seq_path) : -1;
+    count = status == 0 ? load_all_or_none(file, def->spec, source, path, false) : -1;
     if (status == 0 && count >= 0) status = file.close();
   }
   if (count >= 0 && status == 0) status = rename_data_file(built, path);
@@ -270,23 +314,29 @@ int load_new_on_server(const std::string& path, int input, const std::string& se
 
 }  // namespace
 
+std::string RecordSource::refusal(const std::string& path, int status) const {
+  return path + ": " + where() + " refused: " + status_words(status);
+}
+
+int load_records(const std::string& path, RecordSource* source, bool replace) {
+  if (data_on_server()) {
+    bool exists = false;
+    int status = data_file_exists(path, &exists);
+    if (status != 0) return fail("cannot load " + path + ": " + status_words(status) + kNothingLoaded);
+    return exists ? load_existing(path, source, replace) : load_new_on_server(path, source);
+  }
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 ? load_existing(path, source, replace) : load_new(path, source);
+}
+
 int cmd_load(const Args& args) {
   if (args.size() != 2) return fail("usage: ztutil load FILE SEQFILE");
   const std::string& path = args[0];
   const std::string& seq_path = args[1];
   int input = open_input(seq_path);
   if (input < 0) return 1;
-  int status;
-  if (data_on_server()) {
-    bool exists = false;
-    status = data_file_exists(path, &exists);
-    if (status != 0) status = fail("cannot load " + path + ": " + status_words(status) + kNothingLoaded);
-    else status = exists ? load_existing(path, input, seq_path) : load_new_on_server(path, input, seq_path);
-  } else {
-    struct stat st;
-    status = ::lstat(path.c_str(), &st) == 0 ? load_existing(path, input, seq_path)
-                                             : load_new(path, input, seq_path);
-  }
+  SeqSource source(input, seq_path);
+  int status = load_records(path, &source, false);
   ::close(input);
   return status;
 }

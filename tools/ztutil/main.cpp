@@ -13,6 +13,9 @@ constexpr const char* kCommands =
     "ztutil create FILE [KIND]\n"
     "       ztutil load FILE SEQFILE\n"
     "       ztutil save FILE SEQFILE [KEY]\n"
+    "       ztutil export FILE OUT.csv\n"
+    "       ztutil import [--replace] FILE IN.csv\n"
+    "       ztutil columns FILE\n"
     "       ztutil stat FILE\n"
     "       ztutil demo DIR\n"
     "       ztutil setup DIR\n"
@@ -23,7 +26,13 @@ constexpr const char* kHelp =
     "create  creates an empty data file of the package (KIND: zt1, zt2, ar,\n"
     "        info, fd ...; default the file's base name)\n"
     "load    inserts the records of a sequential file, all or none\n"
-    "save    writes every record in the order of a key (default 0)\n"
+    "save    writes every record in the order it is stored, or of KEY\n"
+    "export  writes the records as CSV: a header row of named columns, dates\n"
+    "        YYYY-MM-DD, amounts with two decimals, text in UTF-8\n"
+    "import  adds the rows of such a CSV file, all or none (--replace: instead\n"
+    "        of the file's records)\n"
+    "columns lists the columns of a file (zt1, zt2, ar, fd, info, info.NNN,\n"
+    "        zt.prn) with their types and meanings\n"
     "stat    prints the record length, the keys and the record count\n"
     "demo    writes a demo firm into DIR\n"
     "setup   writes an empty installation into DIR: the data files, one\n"
@@ -58,6 +67,9 @@ int main(int argc, char** argv) {
   if (std::strcmp(cmd, "demo") == 0) return cmd_demo(args);
   if (std::strcmp(cmd, "setup") == 0) return cmd_setup(args);
   if (std::strcmp(cmd, "render") == 0) return cmd_render(args);
+  if (std::strcmp(cmd, "export") == 0) return cmd_export(args);
+  if (std::strcmp(cmd, "import") == 0) return cmd_import(args);
+  if (std::strcmp(cmd, "columns") == 0) return cmd_columns(args);
   std::fprintf(stderr, "ztutil: unknown command \"%s\"\n", cmd);
   print_usage();
   return 1;

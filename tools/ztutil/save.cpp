@@ -1,5 +1,9 @@
 // ztutil save FILE SEQFILE [KEY]
 //
+// The records in the order they are stored, which is the order they went
+// in (so that a load elsewhere gives duplicates of every key their order
+// back), or in the order of KEY.
+//
 // The sequential file is written to a temporary file of its own beside the
 // target, created exclusively and never through a symbolic link, and then
 // renamed over the target, so that a failed save leaves the target as it
@@ -23,36 +27,6 @@
 namespace zt::ztutil {
 
 namespace {
-
-// Why the target may not be written ("" when it may); `*mode` gets the
-// permissions of a file it replaces, `*exists` whether there is one.
-std::string refusal_of_target(const std::string& seq_path, mode_t* mode, bool* exists) {
-  // A data file on the database server has a path too: a sequential file
-  // there would pass for it.
-  bool data_file = false;
-  if (data_on_server() && data_file_exists(seq_path, &data_file) == 0 && data_file)
-    return seq_path + " is a data file, not a sequential file; nothing saved";
-  struct stat st;
-  if (::lstat(seq_path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return {};
-    return "cannot write " + seq_path + ": " + std::strerror(errno);
-  }
-  if (!S_ISREG(st.st_mode))
-    return seq_path + " is " + kind_of_node(st.st_mode) + ", not a sequential file; nothing saved";
-  // A data file begins like every SQLite database; overwriting one would
-  // destroy a firm's records.
-  char head[16] = {};
-  int fd = ::open(seq_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-  if (fd >= 0) {
-    ssize_t n = ::read(fd, head, sizeof head);
-    ::close(fd);
-    if (n == static_cast<ssize_t>(sizeof head) && std::memcmp(head, "SQLite format 3", 16) == 0)
-      return seq_path + " is a data file, not a sequential file; nothing saved";
-  }
-  *mode = st.st_mode & 07777;
-  *exists = true;
-  return {};
-}
 
 // The temporary file beside the target, made exclusively (an existing name,
 // a symbolic link planted there included, is never opened): its
@@ -84,7 +58,7 @@ int cmd_save(const Args& args) {
   if (args.size() < 2 || args.size() > 3) return fail("usage: ztutil save FILE SEQFILE [KEY]");
   const std::string& path = args[0];
   const std::string& seq_path = args[1];
-  int key = 0;
+  int key = kStoredOrder;
   if (args.size() == 3) {
     char* end = nullptr;
     long k = std::strtol(args[2].c_str(), &end, 10);
@@ -93,7 +67,9 @@ int cmd_save(const Args& args) {
   }
   mode_t mode = 0;
   bool replacing = false;
-  if (std::string refused = refusal_of_target(seq_path, &mode, &replacing); !refused.empty()) return fail(refused);
+  if (std::string refused = refusal_of_target(seq_path, "a sequential file", "nothing saved", &mode, &replacing);
+      !refused.empty())
+    return fail(refused);
 
   std::string tmp;
   int fd = create_temporary(seq_path, &tmp);
@@ -126,7 +102,8 @@ int cmd_save(const Args& args) {
   }
   if (status != 0) {
     ::unlink(tmp.c_str());
-    return fail("cannot read " + path + " by key " + std::to_string(key) + ": " + status_words(status));
+    return fail("cannot read " + path + (key == kStoredOrder ? std::string() : " by key " + std::to_string(key)) + ": " +
+                status_words(status));
   }
   // rename() replaces the name itself: a link put at the target meanwhile is
   // replaced, never followed.

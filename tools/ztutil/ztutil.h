@@ -17,6 +17,9 @@ int cmd_stat(const Args& args);
 int cmd_demo(const Args& args);
 int cmd_setup(const Args& args);
 int cmd_render(const Args& args);
+int cmd_export(const Args& args);
+int cmd_import(const Args& args);
+int cmd_columns(const Args& args);
 
 // "status 30 (not a record manager file)".
 std::string status_words(int status);
@@ -33,6 +36,15 @@ std::string kind_of_path(const std::string& path);
 // unique to this process and call: "<dir>/.<base>.<what>-<pid>-<n>".
 // Nothing is made; the caller creates it exclusively.
 std::string name_beside(const std::string& path, const char* what);
+
+// Why a file the utility writes (`what`: "a sequential file") may not
+// replace what stands at `path` ("" when it may): a data file, on disk or
+// on the server, a directory, a device or a symbolic link is never
+// overwritten; the refusal ends with `nothing` ("nothing saved").
+// `*mode` gets the permissions of a file it replaces, `*exists` whether
+// there is one.
+std::string refusal_of_target(const std::string& path, const char* what, const char* nothing, unsigned* mode,
+                              bool* exists);
 
 // What stands at `path` in words ("a directory", "a symbolic link", "a
 // device", ...), for refusals; the path is never followed.
