@@ -277,7 +277,10 @@ DemoFirm make_demo_firm() {
         double services = 0, merchandise = merch, advances = 0;
         for (const LineSpec& l : c.services) services += l.amount;
         for (const LineSpec& l : c.cash_advances) advances += l.amount;
-        double total = services + merchandise + advances + c.tax1_amount + c.tax2_amount;
+        // The payments were worked out from the taxes as single-precision
+        // amounts; they stay what they have always been.
+        double total = services + merchandise + advances + static_cast<float>(c.tax1_amount) +
+                       static_cast<float>(c.tax2_amount);
         f.receivables.push_back({c.name, c.account, c.case_date, "Funeral serv.", cents(services), 3000, 0});
         f.receivables.push_back({c.name, c.account, c.case_date, "Merchandise", cents(merchandise), 4790, 0});
         if (advances > 0)
