@@ -213,8 +213,8 @@ inline constexpr uint32_t kKey6DateOffset = 19;
 // A line entry of any of the four tables of the case detail, relative to
 // the entry's start: service, credit and cash advance lines carry an
 // amount, merchandise lines a cost and a sale.
-#define ZT_LINE_FIELDS(X, T)                                                                 \
-  X(gl_account, Int16, 0, 2, "general-ledger account of the line; 0 with no amount: no line") \
+#define ZT_LINE_FIELDS(X, T)                                                \
+  X(gl_account, Int16, 0, 2, "general-ledger account of the line") \
   X(tax_class, Byte, 2, 1, "tax class: 16, 17 and 127 steer the sales tax bases")
 #define ZT_AMOUNT_LINE_FIELDS(X, T) ZT_LINE_FIELDS(X, T) X(amount, Amount32, 28, 4, "the line's amount")
 #define ZT_MERCHANDISE_LINE_FIELDS(X, T) \

@@ -545,7 +545,7 @@ bool RecordCodec::from_values(const std::vector<std::string_view>& values, std::
 const char* column_type_words(ColumnType type) {
   switch (type) {
     case ColumnType::kText: return "text";
-    case ColumnType::kBlankText: return "text";
+    case ColumnType::kBlankText: return "text, blank-padded";
     case ColumnType::kControl: return "control string";
     case ColumnType::kByte: return "number 0 to 255";
     case ColumnType::kFlag8:

@@ -28,7 +28,7 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-sh "$root/tools/man_pages.sh" "$work/man" "$version"
+sh "$root/tools/man_pages.sh" "$work/man" "$version" "$build/bin/ztutil"
 for page in "$work"/man/man1/*.1 "$work"/man/man5/*.5; do
   section=${page##*.}
   gzip -9n < "$page" > "$mandir/man$section/$(basename "$page").gz"

@@ -4,10 +4,13 @@
 # zt.prn and the workstation file (section 5).  The report programs share
 # their dialogue, keys, environment and exit statuses; each page adds what
 # is its own.
-# Usage: sh tools/man_pages.sh OUTDIR VERSION
+# The column lists of the data files come from ZTUTIL (ztutil columns),
+# which takes them from the record layouts themselves.
+# Usage: sh tools/man_pages.sh OUTDIR VERSION ZTUTIL
 set -e
-out=${1:?usage: man_pages.sh OUTDIR VERSION}
-version=${2:?usage: man_pages.sh OUTDIR VERSION}
+out=${1:?usage: man_pages.sh OUTDIR VERSION ZTUTIL}
+version=${2:?usage: man_pages.sh OUTDIR VERSION ZTUTIL}
+ztutil=${3:?usage: man_pages.sh OUTDIR VERSION ZTUTIL}
 date="December 2026"
 mkdir -p "$out/man1" "$out/man5"
 
@@ -288,6 +291,16 @@ END
 .I FILE SEQFILE
 .RI [ KEY ]
 .br
+.B ztutil export
+.I FILE OUT.csv
+.br
+.B ztutil import
+.RB [ \-\-replace ]
+.I FILE IN.csv
+.br
+.B ztutil columns
+.I FILE
+.br
 .B ztutil stat
 .I FILE
 .br
@@ -316,7 +329,30 @@ FILE when it is missing.  A fault is reported with its record and byte
 offset, and nothing is loaded.
 .TP
 .B save
-writes every record in the order of a key (default 0) as a sequential file.
+writes every record as a sequential file, in the order the records are
+stored (the order they went in, so that a load elsewhere keeps every key's
+duplicates in their order), or in the order of KEY.
+.TP
+.B export
+writes the records of zt1, zt2, ar, fd, info, a workstation file info.NNN
+or zt.prn as CSV (RFC 4180, UTF\-8): a header row of the column names of
+.BR zt-columns (5),
+then a row per record in stored order.  Dates are YYYY\-MM\-DD, amounts
+have two decimals, flags are Y or N, control strings are written with
+escapes such as \e\ee@ and \e\ex0f.  A record holding bytes that no
+column carries is named in a warning.
+.TP
+.B import
+adds the rows of such a CSV file, all or none: a row that does not fit
+(an unknown or missing column, a text wider than its field, a character
+code page 437 lacks, a date that is no date, an amount with more than two
+decimals or beyond its field, a duplicate of a unique key) is reported
+with its line, column and reason, and nothing is loaded.
+.B \-\-replace
+replaces the file's records in the same transaction.
+.TP
+.B columns
+lists a file's columns with their types and meanings.
 .TP
 .B stat
 prints the record length, the keys with their segments and the record count.
@@ -345,6 +381,7 @@ END
 manager's status in words.
 .SH SEE ALSO
 .BR pnsales (1),
+.BR zt-columns (5),
 .BR zt-definitions (5),
 .BR zt.prn (5),
 .BR zt-workstation (5)
@@ -459,7 +496,16 @@ chooses printers by their record number.
 writes three: 0 a plain-text printer without control codes, 1 an ESC/P
 dot-matrix printer (reports in condensed print), 2 a PCL laser printer
 (reports landscape at a small pitch).
+.SH COLUMNS
+.B ztutil export zt.prn OUT.csv
+writes one row per printer with these columns, and
+.B ztutil import zt.prn IN.csv
+adds printers from such rows (offsets count from 0 in the record):
+END
+  "$ztutil" columns zt.prn --man
+  cat <<'END'
 .SH SEE ALSO
+.BR zt-columns (5),
 .BR zt-workstation (5),
 .BR ztutil (1)
 END
@@ -481,12 +527,73 @@ programs read it into the company area, behind the first location record.
 .PP
 The ports LPT1: to LPT3: are the values of ZTLPT1 to ZTLPT3 (a file, a
 device or |command).
+.SH COLUMNS
+.B ztutil export info.000 OUT.csv
+writes the file as one row with these columns;
+.B ztutil import \-\-replace info.000 IN.csv
+writes it from such a row (offsets count from 0; the bytes not named are
+zero):
+END
+  "$ztutil" columns info.000 --man
+  cat <<'END'
 .SH FILES
 .I info.NNN
 in ZTINFO (default ZTREST).
 .SH SEE ALSO
+.BR zt-columns (5),
 .BR zt.prn (5),
 .BR pnsales (1),
 .BR ztutil (1)
 END
 } > "$out/man5/zt-workstation.5"
+
+{
+  header zt-columns 5 "columns of the data files in CSV"
+  cat <<'END'
+.SH DESCRIPTION
+.B ztutil export FILE OUT.csv
+writes a data file as CSV (RFC 4180, UTF\-8): a header row of the column
+names below, then one row per record;
+.B ztutil import FILE IN.csv
+takes such a file back (the columns in any order, every one of them once),
+all rows or none.  The lists come from the record layouts of the programs
+themselves;
+.B ztutil columns FILE
+prints them too.
+.PP
+Values: text as UTF\-8, converted to and from code page 437 (a character
+that code page 437 lacks is refused); a date as YYYY\-MM\-DD, empty for
+no date; an amount with at most two decimals and a point, no thousands
+separators; a decimal (the percent rates) with as many places as it
+needs; Y or N for a flag; a whole number as digits.  A text is never cut:
+one longer than its field is refused.  In the tables of a case detail,
+a line whose cells are all empty is an unused line.  Offsets count from 0
+in the record; the bytes no column names are zero.
+END
+  for f in zt1 zt2 ar fd info; do "$ztutil" columns $f --man; done
+  cat <<'END'
+.PP
+The workstation file and zt.prn have their columns in
+.BR zt-workstation (5)
+and
+.BR zt.prn (5).
+.SH EXAMPLE
+A firm's locations, written in a spreadsheet and imported in place of the
+placeholder that
+.B ztutil setup
+writes:
+.PP
+.nf
+location,loc_name,loc_address1,loc_address2,state,tax1_rate,...
+1,Riverside Funeral Home,1200 Riverside Drive,"Nashville, TN",TN,7,...
+.fi
+.PP
+.nf
+ztutil import \-\-replace /srv/zt/info locations.csv
+.fi
+.SH SEE ALSO
+.BR ztutil (1),
+.BR zt-workstation (5),
+.BR zt.prn (5)
+END
+} > "$out/man5/zt-columns.5"

@@ -23,7 +23,7 @@ const std::string kSource = ZT_SOURCE_DIR;
 
 const char* const kPrograms[] = {"pnsales", "pnmerch",   "pnservice", "vestrasales", "cashadv",
                                  "srvincome", "arcollect", "ztutil",   "helper"};
-const char* const kSection5[] = {"zt-definitions", "zt.prn", "zt-workstation"};
+const char* const kSection5[] = {"zt-columns", "zt-definitions", "zt.prn", "zt-workstation"};
 
 // Runs a shell command; its standard output, and its exit status in *status.
 std::string shell(const std::string& command, int* status) {
