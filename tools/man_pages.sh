@@ -340,7 +340,7 @@ or zt.prn as CSV (RFC 4180, UTF\-8): a header row of the column names of
 then a row per record in stored order.  Dates are YYYY\-MM\-DD, amounts
 have two decimals, flags are Y or N, control strings are written with
 escapes such as \e\ee@ and \e\ex0f.  A record holding bytes that no
-column carries is named in a warning.
+column carries is named on standard error; its row would not import unchanged.
 .TP
 .B import
 adds the rows of such a CSV file, all or none: a row that does not fit
