@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 
 #include "platform/recmgr/data_file.h"
 
@@ -41,7 +42,30 @@ bool is_sqlite_file(const std::string& path) {
   return n == static_cast<ssize_t>(sizeof head) && std::memcmp(head, "SQLite format 3", 16) == 0;
 }
 
+int named_descriptor(const std::string& path) {
+  int fd = -1;
+  if (path == "/dev/stdout") {
+    fd = 1;
+  } else if (path == "/dev/stderr") {
+    fd = 2;
+  } else {
+    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+      const size_t n = std::strlen(prefix);
+      if (path.compare(0, n, prefix) != 0 || path.size() == n || path.size() > n + 6) continue;
+      if (path.find_first_not_of("0123456789", n) != std::string::npos) continue;
+      fd = std::stoi(path.substr(n));
+    }
+  }
+  if (fd < 0 || fcntl(fd, F_GETFD) < 0) return -1;
+  return fd;
+}
+
 TargetCheck check_document_target(const std::string& path) {
+  if (named_descriptor(path) >= 0) {
+    TargetCheck c;
+    c.use = TargetUse::kStream;
+    return c;
+  }
   // On the server a data file has a path too, whatever is on the disk.
   bool on_server = false;
   if (data_on_server() && data_file_exists(path, &on_server) == 0 && on_server) return refuse(kDataFile);

@@ -4,8 +4,11 @@
 //
 //   nothing, or a regular file that is no data file of the package:
 //       written beside it under a temporary name and renamed over it;
-//   a FIFO or a character device (also through a symbolic link, as
-//   /dev/stdout is): written straight into, never replaced;
+//   a FIFO or a character device (also through a symbolic link), or an
+//   open descriptor of the run named as /dev/stdout, /dev/stderr,
+//   /dev/fd/N or /proc/self/fd/N (whatever it is open on, a file the
+//   shell redirected it to included): written straight into, never
+//   replaced;
 //   a directory, a symbolic link to anything else, a block device, a
 //   socket, or a data file of the package (an SQLite data file at the
 //   path, or with ZTSERVER a data file of that path on the server):
@@ -32,6 +35,10 @@ struct TargetCheck {
 };
 
 TargetCheck check_document_target(const std::string& path);
+
+// The descriptor that `path` names when it is /dev/stdout, /dev/stderr,
+// /dev/fd/N or /proc/self/fd/N and that descriptor is open; else -1.
+int named_descriptor(const std::string& path);
 
 // True when the regular file at `path` begins as every SQLite database,
 // and so as the package's data files on disk do (a symbolic link is

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -108,6 +109,57 @@ TEST_F(RenderedPortTest, ARefusedTargetIsAFaultAtPrepare) {
   RenderedPort port(RenderFormat::kText, file(path("folder")), kStallMs);
   EXPECT_FALSE(port.prepare());
   EXPECT_EQ(port.fault_reason(), "it is a directory");
+}
+
+// The rule for what may stand at a document's path, for both kinds of
+// document: replaced through a temporary, written straight into (and
+// left what it was), or refused before anything is written.
+TEST_F(RenderedPortTest, TheTargetRuleForEveryKindOfPath) {
+  const std::string data = std::string("SQLite format 3\0", 16) + "records";
+  for (RenderFormat format : {RenderFormat::kText, RenderFormat::kPdf}) {
+    SCOPED_TRACE(format == RenderFormat::kText ? "text" : "pdf");
+    ASSERT_EQ(system(("rm -rf " + dir_ + "/*").c_str()), 0);
+    std::ofstream(path("old")) << "previous report";
+    std::ofstream(path("zt1")) << data;
+    ASSERT_EQ(symlink(path("old").c_str(), path("link").c_str()), 0);
+    ASSERT_EQ(symlink(path("nowhere").c_str(), path("dangling").c_str()), 0);
+    ASSERT_EQ(mkdir(path("folder").c_str(), 0755), 0);
+    struct Case {
+      std::string target;
+      std::string refusal;  // empty: written
+    } cases[] = {
+        {path("new"), ""},
+        {path("old"), ""},
+        {"/dev/null", ""},
+        {path("zt1"), "it is a data file of the package"},
+        {path("link"), "it is a symbolic link"},
+        {path("dangling"), "it is a symbolic link"},
+        {path("folder"), "it is a directory"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.target);
+      RenderedPort port(format, file(c.target), kStallMs);
+      if (!c.refusal.empty()) {
+        EXPECT_FALSE(port.prepare());
+        EXPECT_EQ(port.fault_reason(), c.refusal);
+        continue;
+      }
+      ASSERT_TRUE(port.prepare()) << port.fault_reason();
+      port.write("page\f");
+      EXPECT_TRUE(port.close()) << port.fault_reason();
+    }
+    const std::string head = format == RenderFormat::kText ? "page\n\f" : "%PDF-";
+    EXPECT_EQ(read(path("new")).rfind(head, 0), 0u);
+    EXPECT_EQ(read(path("old")).rfind(head, 0), 0u);
+    EXPECT_EQ(read(path("zt1")), data);
+    struct stat st;
+    ASSERT_EQ(lstat(path("link").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_NE(lstat(path("nowhere").c_str(), &st), 0);
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 6);
+  }
 }
 
 void use_real_pdf_libraries() {

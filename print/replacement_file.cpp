@@ -33,6 +33,9 @@ void sync_directory(const std::string& dir) {
 // Opens a FIFO or character device for writing without waiting for it
 // (a FIFO nobody reads answers ENXIO), then makes its writes wait again.
 int open_stream(const std::string& path) {
+  // The run's own descriptor is written where it stands (a file the shell
+  // redirected it to is appended to at its offset, never rewritten).
+  if (int named = named_descriptor(path); named >= 0) return fcntl(named, F_DUPFD_CLOEXEC, 3);
   int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st;

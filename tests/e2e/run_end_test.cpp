@@ -197,6 +197,15 @@ TEST_F(RunEnds, AFifoIsWrittenIntoAndStaysAFifo) {
   ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
   unlink(fifo.c_str());
+
+  // The run's own standard output, here a file: written where it stands.
+  RunResult out = ProgramRun("pnsales", firm_)
+                      .keys("<Enter>Y96<Enter>DPN")
+                      .clock(kClock)
+                      .env("ZTLPT1", "text:/dev/stdout")
+                      .run();
+  EXPECT_EQ(out.exit_status, 0) << out.describe();
+  EXPECT_NE(out.stdout_text.find("Grand Total"), std::string::npos) << out.describe();
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 // (ZTSERVER): the same reports as from SQLite files, and a server that
 // cannot be reached or refuses the login named in words.
 #include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <algorithm>
 #include <set>
@@ -186,6 +190,61 @@ TEST(ServerFirm, ReadOnlyRoleReadsAndIsRefusedWrites) {
   for (const std::string& t : tables)
     ASSERT_EQ(admin.exec_simple(("REVOKE ALL ON TABLE " + t + " FROM zt_reader").c_str()), 0) << t;
   ASSERT_EQ(admin.exec_simple("DROP ROLE zt_reader"), 0);
+}
+
+// The server stopped while arcollect gathers its accounts: the accounts it
+// could no longer read are lost, and the paper and the CSV say so, with
+// exit status 1.  The run has a server of its own, stopped by the help
+// program the operator starts at the "continue?" question.
+TEST(ServerFirm, ServerStoppedWhileArcollectGathersMarksTheReportIncomplete) {
+  if (std::getenv("ZT_TEST_PGSERVER") == nullptr)
+    GTEST_SKIP() << "no test database server: set ZT_TEST_PGSERVER (make test starts one)";
+  if (std::getenv("ZTSERVER") != nullptr) GTEST_SKIP() << "runs once, on a server of its own";
+  const std::string work = make_temp_dir("zt-lost");
+  // The server runs as an unprivileged user, which must reach its folder.
+  ASSERT_EQ(chmod(work.c_str(), 0755), 0);
+  const std::string server_dir = work + "/pg";
+  const std::string script = std::string(ZT_SOURCE_DIR) + "/tools/pg_test_server.sh";
+  std::string conninfo;
+  if (FILE* p = popen(("sh " + script + " start " + server_dir + " fast").c_str(), "r")) {
+    char line[512];
+    while (std::fgets(line, sizeof line, p) != nullptr) conninfo = line;
+    pclose(p);
+  }
+  while (!conninfo.empty() && conninfo.back() == '\n') conninfo.pop_back();
+  ASSERT_FALSE(conninfo.empty()) << "the run's own server did not start";
+  struct StopAfter {
+    std::string command;
+    ~StopAfter() { EXPECT_EQ(std::system(command.c_str()), 0); }
+  } stop{"sh " + script + " stop " + server_dir};
+  {
+    Demo demo(conninfo);
+    ASSERT_TRUE(demo.ok());
+    const std::string bin = work + "/bin";
+    ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+    ASSERT_TRUE(write_file(bin + "/helper", "#!/bin/sh\nPATH=/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin\n"
+                                            "sh " + script + " stop " + server_dir + " >/dev/null 2>&1\n"));
+    ASSERT_EQ(chmod((bin + "/helper").c_str(), 0755), 0);
+    const std::string csv = work + "/ar.csv";
+    // The first key typed ahead pauses the set-up string and z resumes; the
+    // second, typed while the accounts are gathered, asks whether to go
+    // on; the help key there stops the server, and Y goes on without it.
+    RunResult r = demo.run("arcollect")
+                      .keys("<Enter><Enter>P~xz~x<Esc>Y" + std::string(40, 'x'))
+                      .env("PATH", bin + ":/usr/bin:/bin")
+                      .env("ZTCSV", csv)
+                      .timeout(60)
+                      .run();
+    EXPECT_EQ(r.exit_status, 1) << r.describe();
+    // The read that failed names its file of the firm and its status.
+    const std::string line = "*** REPORT INCOMPLETE: ERROR ";
+    const size_t at = r.printer.find(line);
+    ASSERT_NE(at, std::string::npos) << r.describe();
+    EXPECT_NE(r.printer.find(demo.dir() + "/", at), std::string::npos) << r.printer.substr(at, 200);
+    const std::string rows = read_file(csv);
+    EXPECT_NE(rows.find("\r\nreport incomplete,,"), std::string::npos) << rows;
+  }
+  remove_tree(work);
 }
 
 }  // namespace
