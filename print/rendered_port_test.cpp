@@ -82,6 +82,23 @@ TEST_F(RenderedPortTest, CommandFailureIsRetriedWithTheWholeDocument) {
   EXPECT_EQ(read(path("out.txt")), "page one\n\fpage two\n\f");
 }
 
+// A command that takes the document and fails later is awaited: its
+// failure is a fault with its last line of error output.
+TEST_F(RenderedPortTest, ACommandStillRunningIsAwaitedToItsExitStatus) {
+  PortTarget command;
+  command.command = true;
+  command.spec = "cat >/dev/null; sleep 1; echo 'lp: queue office disabled' >&2; exit 3";
+  RenderedPort port(RenderFormat::kText, command, kStallMs);
+  port.write("page\f");
+  ASSERT_TRUE(port.close()) << port.fault_reason();
+  EXPECT_TRUE(port.command_running());
+  bool ok = true;
+  for (int i = 0; i < 100 && ok && port.command_running(); ++i) ok = port.wait_command(100);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(port.fault_reason(), "lp: queue office disabled");
+  EXPECT_FALSE(port.command_running());
+}
+
 // A report that does not reach its end leaves the path as it was and no
 // temporary file; one that sent nothing still makes its document.
 TEST_F(RenderedPortTest, AnUnfinishedReportLeavesThePathAsItWas) {
