@@ -109,6 +109,7 @@ void until_printer_ready(PrinterPort& p, Attempt attempt) {
 bool await_print_command(PrinterPort& p) {
   if (!p.command_running()) return true;
   show_row24("Waiting for the print command to finish...press QUIT to abandon ");
+  log_unattended("Waiting for the print command to finish");
   while (p.command_running()) {
     if (!p.wait_command(kCommandPollMs)) return false;
     if (key_waiting() && wait_key() == kKeyQuit) {
