@@ -74,10 +74,7 @@ class Exporter {
 
 }  // namespace
 
-int cmd_export(const Args& args) {
-  if (args.size() != 2) return fail("usage: ztutil export FILE OUT.csv");
-  const std::string& path = args[0];
-  const std::string& out_path = args[1];
+int export_to_csv(const std::string& path, const std::string& out_path, bool tell) {
   const RecordLayout* layout = find_record_layout(path);
   if (layout == nullptr)
     return fail("the package defines no record layout for " + path +
@@ -115,10 +112,17 @@ int cmd_export(const Args& args) {
   if (exporter.warnings() > kWarningsShown)
     std::fprintf(stderr, "ztutil: warning: %zu more records hold bytes their columns cannot carry\n",
                  exporter.warnings() - kWarningsShown);
-  std::printf("exported %zu records of %s to %s", exporter.count(), path.c_str(), out_path.c_str());
-  if (exporter.warnings() != 0) std::printf(" (%zu with bytes the columns cannot carry)", exporter.warnings());
-  std::printf("\n");
+  if (tell) {
+    std::printf("exported %zu records of %s to %s", exporter.count(), path.c_str(), out_path.c_str());
+    if (exporter.warnings() != 0) std::printf(" (%zu with bytes the columns cannot carry)", exporter.warnings());
+    std::printf("\n");
+  }
   return 0;
+}
+
+int cmd_export(const Args& args) {
+  if (args.size() != 2) return fail("usage: ztutil export FILE OUT.csv");
+  return export_to_csv(args[0], args[1], true);
 }
 
 }  // namespace zt::ztutil

@@ -21,6 +21,10 @@ int cmd_export(const Args& args);
 int cmd_import(const Args& args);
 int cmd_columns(const Args& args);
 
+// Exports the file at `path` as CSV to `out_path` (ztutil export); with
+// `tell`, the count is printed.  The exit status.
+int export_to_csv(const std::string& path, const std::string& out_path, bool tell);
+
 // "status 30 (not a record manager file)".
 std::string status_words(int status);
 
