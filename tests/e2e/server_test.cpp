@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/package_files.h"
 #include "platform/recmgr/pg_connection.h"
 #include "platform/recmgr/recmgr_testutil.h"
 #include "tests/support/program_run.h"
@@ -102,6 +103,57 @@ TEST(ServerFirm, SevenReportsPrintTheSameAsFromFiles) {
   RunResult back = on_server.run("ztutil").arg("save").arg(moved).arg(seq + ".back").run();
   ASSERT_EQ(back.exit_status, 0) << back.describe();
   EXPECT_EQ(read_file(seq + ".back"), read_file(seq));
+}
+
+// A firm moved as README says, files to server and back to files with
+// ztutil save and load of every data file, prints on paper exactly what
+// it printed before the move, on the server and back on files.
+TEST(ServerFirm, MovedFirmPrintsTheSameEverywhere) {
+  const std::string server = test_server_conninfo();
+  if (server.empty()) GTEST_SKIP() << "no test database server: set ZT_TEST_PGSERVER (make test starts one)";
+  Demo files("");
+  ASSERT_TRUE(files.ok());
+  // The same installation twice more, without data files: one with its
+  // files on the server, one on files again.
+  const std::string on_server = files.dir() + "/server", back = files.dir() + "/back";
+  for (const std::string& d : {on_server, back}) {
+    ASSERT_EQ(::mkdir(d.c_str(), 0777), 0);
+    for (const std::string& name : names_in(files.dir())) {
+      if (name == "." || name == ".." || find_package_file(name) != nullptr) continue;
+      const std::string content = read_file(files.dir() + "/" + name);
+      if (content.empty()) continue;
+      ASSERT_TRUE(write_file(d + "/" + name, content)) << name;
+    }
+  }
+  for (const FileDefinition& def : package_file_definitions()) {
+    SCOPED_TRACE(def.kind);
+    const std::string seq = files.dir() + "/" + def.kind + ".seq";
+    RunResult r = files.run("ztutil").arg("save").arg(files.dir() + "/" + def.kind).arg(seq).run();
+    ASSERT_EQ(r.exit_status, 0) << r.describe();
+    r = files.run("ztutil").env("ZTSERVER", server).arg("load").arg(on_server + "/" + def.kind).arg(seq).run();
+    ASSERT_EQ(r.exit_status, 0) << r.describe();
+    r = files.run("ztutil").env("ZTSERVER", server).arg("save").arg(on_server + "/" + def.kind).arg(seq + ".2").run();
+    ASSERT_EQ(r.exit_status, 0) << r.describe();
+    r = files.run("ztutil").arg("load").arg(back + "/" + def.kind).arg(seq + ".2").run();
+    ASSERT_EQ(r.exit_status, 0) << r.describe();
+  }
+  // The first quarter of 1995 holds two contracts of one location, group
+  // and date, entered out of name order.
+  std::vector<Report> reports(std::begin(kReports), std::end(kReports));
+  reports.push_back({"pnsales", "<Enter>Q1<Enter>95<Enter><Enter>PN"});
+  for (const Report& report : reports) {
+    SCOPED_TRACE(report.program + std::string(" ") + report.keys);
+    RunResult before = files.run(report.program).keys(report.keys).run();
+    RunResult there = files.run(report.program).keys(report.keys).cwd(on_server).env("ZTREST", on_server)
+                          .env("ZTSERVER", server).run();
+    RunResult after = files.run(report.program).keys(report.keys).cwd(back).env("ZTREST", back).run();
+    ASSERT_EQ(before.exit_status, 0) << before.describe();
+    ASSERT_EQ(there.exit_status, 0) << there.describe();
+    ASSERT_EQ(after.exit_status, 0) << after.describe();
+    EXPECT_GT(before.printer.size(), 1000u);
+    EXPECT_TRUE(there.printer == before.printer);
+    EXPECT_TRUE(after.printer == before.printer);
+  }
 }
 
 // A server that cannot be reached: every program ends at its start with
