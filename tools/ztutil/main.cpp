@@ -16,6 +16,8 @@ constexpr const char* kCommands =
     "       ztutil export FILE OUT.csv\n"
     "       ztutil import [--replace] FILE IN.csv\n"
     "       ztutil columns FILE\n"
+    "       ztutil backup DIR DEST\n"
+    "       ztutil restore [--replace] DEST DIR\n"
     "       ztutil stat FILE\n"
     "       ztutil demo DIR\n"
     "       ztutil setup DIR\n"
@@ -33,6 +35,9 @@ constexpr const char* kHelp =
     "        of the file's records)\n"
     "columns lists the columns of a file (zt1, zt2, ar, fd, info, info.NNN,\n"
     "        zt.prn) with their types and meanings\n"
+    "backup  copies the firm's files in DIR to the new directory DEST while\n"
+    "        workstations use them, each data file a checked snapshot\n"
+    "restore copies a backup back into DIR (--replace: over a firm's data)\n"
     "stat    prints the record length, the keys and the record count\n"
     "demo    writes a demo firm into DIR\n"
     "setup   writes an empty installation into DIR: the data files, one\n"
@@ -70,6 +75,8 @@ int main(int argc, char** argv) {
   if (std::strcmp(cmd, "export") == 0) return cmd_export(args);
   if (std::strcmp(cmd, "import") == 0) return cmd_import(args);
   if (std::strcmp(cmd, "columns") == 0) return cmd_columns(args);
+  if (std::strcmp(cmd, "backup") == 0) return cmd_backup(args);
+  if (std::strcmp(cmd, "restore") == 0) return cmd_restore(args);
   std::fprintf(stderr, "ztutil: unknown command \"%s\"\n", cmd);
   print_usage();
   return 1;

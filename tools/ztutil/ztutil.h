@@ -20,6 +20,8 @@ int cmd_render(const Args& args);
 int cmd_export(const Args& args);
 int cmd_import(const Args& args);
 int cmd_columns(const Args& args);
+int cmd_backup(const Args& args);
+int cmd_restore(const Args& args);
 
 // Exports the file at `path` as CSV to `out_path` (ztutil export); with
 // `tell`, the count is printed.  The exit status.
