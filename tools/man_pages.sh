@@ -301,6 +301,13 @@ END
 .B ztutil columns
 .I FILE
 .br
+.B ztutil backup
+.I DIR DEST
+.br
+.B ztutil restore
+.RB [ \-\-replace ]
+.I DEST DIR
+.br
 .B ztutil stat
 .I FILE
 .br
@@ -354,6 +361,19 @@ replaces the file's records in the same transaction.
 .B columns
 lists a file's columns with their types and meanings.
 .TP
+.B backup
+copies the firm's files in DIR into DEST while workstations use them: each
+data file through SQLite's online backup as one consistent snapshot,
+checked (integrity check and record count), and the workstation files,
+zt.prn and the definition files.  A name already at DEST is refused; nothing
+is replaced.  On the database server pg_dump is the tool.
+.TP
+.B restore
+copies a backup back into DIR, every file first checked beside its place;
+a DIR that holds a firm's data is refused unless
+.B \-\-replace
+is given.
+.TP
 .B stat
 prints the record length, the keys with their segments and the record count.
 .TP
@@ -364,7 +384,9 @@ transactions, directors, printers and the definition files) into DIR.
 .B setup
 writes an empty installation into DIR: every data file (empty but for one
 location record to replace), the workstation file info.000, zt.prn with a
-plain-text, an ESC/P and a PCL printer, and the definition files to edit.  A
+plain-text, an ESC/P and a PCL printer, the definition files to edit, CSV
+templates of the locations, directors, printers and workstation to fill in
+and import, and SETUP.TXT on how.  A
 directory that already holds a data file, info.000 or zt.prn is refused.
 .TP
 .B render
