@@ -3,6 +3,9 @@
 // plain buffered fwrite calls to the same kind of file.  The keyboard is
 // polled as in a real run (the script console with nothing typed ahead).
 //
+// The port file is there before each run, so the port appends to it as a
+// printer receives the report (a file the port creates would be a document
+// target, written through a synced temporary: another cost than printing).
 // Prints the two throughputs and their ratio (print / fwrite).
 #include <stdlib.h>
 #include <unistd.h>
@@ -59,9 +62,11 @@ int main() {
 
   double best_print = 1e9, best_plain = 1e9;
   size_t bytes = 0;
-  for (int round = 0; round < 5; ++round) {
-    unlink(port_file.c_str());
+  for (int round = 0; round < 7; ++round) {
     unlink(plain_file.c_str());
+    std::FILE* printer = std::fopen(port_file.c_str(), "wb");  // there, and empty
+    if (printer == nullptr) return 1;
+    std::fclose(printer);
 
     auto t0 = std::chrono::steady_clock::now();
     size_t k = 0;
@@ -102,7 +107,7 @@ int main() {
   std::printf("print: %zu bytes, %d lines of %d columns\n", bytes, kLines, kFields * kFieldWidth);
   std::printf("print_text/print_at: %.1f MB/s (%.2f ms)\n", mb / best_print, best_print * 1e3);
   std::printf("fwrite:              %.1f MB/s (%.2f ms)\n", mb / best_plain, best_plain * 1e3);
-  std::printf("ratio (print / fwrite throughput): %.2f (target >= 0.25)\n", best_plain / best_print);
+  std::printf("ratio (print / fwrite throughput): %.2f (target >= 0.9)\n", best_plain / best_print);
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
   zt::console_end();

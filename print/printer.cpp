@@ -25,8 +25,10 @@ constexpr const char* kPrintingText = "Document being printed, press any key to 
 // costs a system call, and a key typed before a call is always seen before
 // that call's first character.
 constexpr int kPollInterval = 64;
-// Port output is written in blocks of about this size.
-constexpr size_t kFlushThreshold = 8192;
+// Port output is written in blocks of about this size.  The text is
+// gathered here first and handed to the port a block at a time, so that a
+// short text costs a copy, not a call through the port.
+constexpr size_t kFlushThreshold = 32768;
 // The row above the system's prompts, where a fault names its port.
 constexpr int kReasonRow = 23;
 
@@ -42,6 +44,17 @@ PrintState g_state;
 std::unique_ptr<PrinterPort> g_ports[kPortCount];
 std::string g_port_values[kPortCount];  // the value each port was made for
 
+// Text sent and not yet handed to the port of g_state.port.
+char g_staged[kFlushThreshold + kPollInterval];
+size_t g_staged_size = 0;
+
+// Hands the gathered text to the port (it keeps it until it is written).
+void hand_over(PrinterPort& p) {
+  if (g_staged_size == 0) return;
+  p.write(std::string_view(g_staged, g_staged_size));
+  g_staged_size = 0;
+}
+
 // How often the wait for a print command looks at the keyboard.
 constexpr int kCommandPollMs = 100;
 
@@ -49,6 +62,7 @@ void end_ports_at_exit() {
   // No prompts any more.  A report that was printed to its end has closed
   // its port already; any other is unfinished: a printer gets what it
   // still holds, a document target stays as it was.
+  if (g_ports[g_state.port] != nullptr) hand_over(*g_ports[g_state.port]);
   for (auto& p : g_ports) {
     if (p != nullptr) p->end_unfinished();
   }
@@ -95,6 +109,7 @@ void until_printer_ready(PrinterPort& p, Attempt attempt) {
     clear_line(kReasonRow);
     clear_line(24);
     if (key == kKeyQuit) {
+      g_staged_size = 0;
       p.discard();
       throw PrintAbort{2};
     }
@@ -113,6 +128,7 @@ bool await_print_command(PrinterPort& p) {
   while (p.command_running()) {
     if (!p.wait_command(kCommandPollMs)) return false;
     if (key_waiting() && wait_key() == kKeyQuit) {
+      g_staged_size = 0;
       p.discard();
       throw PrintAbort{2};
     }
@@ -123,13 +139,14 @@ bool await_print_command(PrinterPort& p) {
 
 void flush_port() {
   PrinterPort& p = port(g_state.port);
+  hand_over(p);
   until_printer_ready(p, [&p] { return p.flush(); });
 }
 
 // A waiting key pauses the printing; the next key resumes, QUIT aborts
-// with code 1.
-void check_pause() {
-  if (!key_waiting()) return;
+// with code 1.  True when the printing was paused and resumed.
+bool check_pause() {
+  if (!key_waiting()) return false;
   wait_key();
   flush_port();  // everything sent before the pause reaches the printer
   show_row24("Printing paused, press any key to continue or QUIT to abort ");
@@ -138,27 +155,58 @@ void check_pause() {
   clear_line(24);
   if (key == kKeyQuit) throw PrintAbort{1};
   put_text(24, 1, kPrintingText, 1);
+  return true;
 }
 
-// Hands a piece of text to the port: "_" as a blank, a form feed starts
+// Gathers a piece of text for the port: "_" as a blank, a form feed starts
 // the page's line count again.
-void send_translated(PrinterPort& p, const char* text, size_t n) {
-  char out[kPollInterval];
-  assert(n <= sizeof out);
-  std::memcpy(out, text, n);
-  char* const end = out + n;
-  for (char* c = out; (c = static_cast<char*>(std::memchr(c, '_', static_cast<size_t>(end - c)))) != nullptr;)
-    *c++ = ' ';
-  if (std::memchr(out, '\f', n) != nullptr) g_state.line = 0;
-  p.write(std::string_view(out, n));
+void send_translated(const char* text, size_t n) {
+  assert(n <= static_cast<size_t>(kPollInterval) && g_staged_size + n <= sizeof g_staged);
+  char* __restrict out = g_staged + g_staged_size;
+  const char* __restrict in = text;
+  // One pass copies the text and notes whether it holds either character.
+  unsigned underscores = 0, form_feeds = 0;
+  for (size_t k = 0; k < n; ++k) {
+    const char c = in[k];
+    underscores |= c == '_';
+    form_feeds |= c == '\f';
+    out[k] = c;
+  }
+  if (underscores != 0) {
+    for (size_t k = 0; k < n; ++k) {
+      if (out[k] == '_') out[k] = ' ';
+    }
+  }
+  if (form_feeds != 0) g_state.line = 0;
+  g_staged_size += n;
+}
+
+// Prints `count` copies of `ch` after `first` (when not 0), without
+// making a string of them.
+void print_repeated(char first, char ch, size_t count) {
+  constexpr size_t kRun = 256;
+  static char run[kRun + 1];
+  size_t n = count < kRun ? count : kRun;
+  size_t at = 0;
+  if (first != 0) run[at++] = first;
+  std::memset(run + at, ch, n);
+  print_text(std::string_view(run, at + n));
+  for (count -= n; count > 0; count -= n) {
+    n = count < kRun ? count : kRun;
+    std::memset(run, ch, n);
+    print_text(std::string_view(run, n));
+  }
 }
 
 }  // namespace
 
 void set_print_port(int port, std::string end_string) {
-  g_state.port = port >= 0 && port < kPortCount ? port : 0;
+  // What was sent goes to the port it was sent to.
+  if (g_ports[g_state.port] != nullptr) hand_over(*g_ports[g_state.port]);
+  g_staged_size = 0;
   // A port made for another value (the environment changed since) is
   // finished first, so that each value gets its own port.
+  g_state.port = port >= 0 && port < kPortCount ? port : 0;
   std::unique_ptr<PrinterPort>& p = g_ports[g_state.port];
   if (p != nullptr && g_port_values[g_state.port] != port_value(g_state.port).text) {
     p->close();
@@ -180,14 +228,16 @@ void set_print_margins(int top, int left) {
 }
 
 void print_text(std::string_view text) {
-  PrinterPort& p = port(g_state.port);
   size_t i = 0;
   while (i < text.size()) {
-    check_pause();
+    // After a resumed pause the next character goes alone, so that a key
+    // typed since is seen before the character after it.
+    const bool resumed = check_pause();
     size_t n = text.size() - i < static_cast<size_t>(kPollInterval) ? text.size() - i : kPollInterval;
-    send_translated(p, text.data() + i, n);
+    if (resumed) n = 1;
+    send_translated(text.data() + i, n);
     i += n;
-    if (p.pending_size() >= kFlushThreshold) flush_port();
+    if (g_staged_size >= kFlushThreshold) flush_port();
   }
 }
 
@@ -213,21 +263,20 @@ void print_textf(const char* fmt, ...) {
 void print_at(int line, int column) {
   line += g_state.top;
   if (line > g_state.line) {
-    print_text(std::string(static_cast<size_t>(line - g_state.line), '\n'));
+    print_repeated(0, '\n', static_cast<size_t>(line - g_state.line));
     g_state.line = line;
   } else if (line < g_state.line) {
     g_state.line = 0;
   }
   column += g_state.left;
   if (column < 0) column = 0;
-  std::string move(static_cast<size_t>(column) + 1, ' ');
-  move[0] = '\r';
-  print_text(move);
+  print_repeated('\r', ' ', static_cast<size_t>(column));
 }
 
 void print_end() {
   print_text(g_state.end_string);
   PrinterPort& p = port(g_state.port);
+  hand_over(p);
   until_printer_ready(p, [&p] { return p.close() && await_print_command(p); });
 }
 

@@ -180,6 +180,26 @@ TEST_F(PrinterTest, KeyPausesNextKeyResumesOrAborts) {
   EXPECT_EQ(printed(), "<SETUP-R>abc<END>");
 }
 
+// A pause takes effect before the next character even right after a
+// resumed pause: a key typed ahead then stops the rest of the text.
+TEST_F(PrinterTest, KeyTypedAheadAfterAResumedPauseStopsBeforeTheNextCharacter) {
+  build();
+  {
+    ScreenLog log("P");
+    ASSERT_EQ(select_printer(kPrintKindReport), 0);
+  }
+  ScreenLog log("~xy~z<F3>");  // x pauses, y resumes, z pauses again, QUIT
+  try {
+    print_text(std::string(100, 'a'));
+    ADD_FAILURE() << "no abort";
+  } catch (const PrintAbort& a) {
+    EXPECT_EQ(a.code, 1);
+  }
+  EXPECT_EQ(log.count("Printing paused, press any key to continue or QUIT to abort"), 2) << log.dump();
+  print_flush();
+  EXPECT_EQ(printed(), "<SETUP-R>a");
+}
+
 TEST_F(PrinterTest, UnwritablePortIsAFaultQuitAbortsWithTwo) {
   for (const char* port : {"/dev/full", "|true", "|exit 3"}) {
     build(port);
