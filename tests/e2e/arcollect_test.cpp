@@ -277,9 +277,21 @@ TEST(Arcollect, AccountsAreNeverSplitAcrossPages) {
   EXPECT_EQ(page2.find("Total for firm"), std::string::npos);  // one director
 }
 
+// A report printer whose set-up string is one character: a pause at it,
+// once resumed, has sent the whole string (the keyboard is asked again
+// only before the character after it), so the next key typed ahead
+// reaches the step after the printer selection.
+void use_one_character_setup(FirmBuilder& firm) {
+  PrinterDefSpec p;
+  p.setup[2] = "S";
+  p.end = "<END>";
+  firm.set_printer(0, p);
+}
+
 TEST(Arcollect, KeyDuringGatheringAnsweredNoPrintsWhatWasGathered) {
   FirmBuilder firm;
   firm.with_defaults();
+  use_one_character_setup(firm);
   for (const char* name : {"ADAMS", "BAKER", "COOPER"}) {
     int day = name[0] - 'A' + 1;
     firm.add_case(account(name, "96-100", "ABC", pdate(1996, 1, day)))
@@ -302,6 +314,7 @@ TEST(Arcollect, KeyDuringGatheringAnsweredNoPrintsWhatWasGathered) {
 TEST(Arcollect, QuitWhilePrintingAbortsAndRemovesTheSortFile) {
   FirmBuilder firm;
   firm.with_defaults();
+  use_one_character_setup(firm);
   firm.add_case(account("ADAMS", "96-100", "ABC", pdate(1996, 1, 1)))
       .add_ar(tx("ADAMS", "96-100", pdate(1996, 1, 20), 10.00f));
   ASSERT_TRUE(firm.build());
@@ -311,7 +324,7 @@ TEST(Arcollect, QuitWhilePrintingAbortsAndRemovesTheSortFile) {
   RunResult r =
       ProgramRun("arcollect", firm.dir()).keys(dialogue("", "") + "~p<Enter>~xY~q<F3>").run();
   EXPECT_EQ(r.exit_status, 1) << r.describe();
-  EXPECT_EQ(visible(r.printer), visible("<SETUP-R>\f<END>"));
+  EXPECT_EQ(visible(r.printer), visible("S\f<END>"));
   EXPECT_TRUE(r.screen_contains("Printing paused"));
   EXPECT_FALSE(file_exists(firm.path("fdsort.tmp")));
 }

@@ -334,19 +334,34 @@ size_t count_of(const std::string& text, const std::string& what) {
   return n;
 }
 
+// A report printer whose set-up string is one character: a pause at it,
+// once resumed, has sent the whole string (the keyboard is asked again
+// only before the character after it), so the next key typed ahead
+// reaches the step after the printer selection.
+void use_one_character_setup(FirmBuilder& firm) {
+  PrinterDefSpec p;
+  p.setup[2] = "S";
+  p.end = "<END>";
+  firm.set_printer(0, p);
+}
+
 TEST(Vestrasales, QuitAtTheArPause) {
   FirmBuilder firm;
   build_one_transaction_firm(firm);
+  use_one_character_setup(firm);
+  ASSERT_TRUE(firm.build());
   RunResult r = ProgramRun("vestrasales", firm.dir()).keys(dialogue("Y") + "~ab~c<F3>").run();
   ASSERT_EQ(r.exit_status, 0) << r.describe();
   EXPECT_TRUE(r.screen_contains("Paused.  Press F3:QUIT to stop, any other to continue."));
-  EXPECT_EQ(r.printer, "<SETUP-R>");
+  EXPECT_EQ(r.printer, "S");
   EXPECT_FALSE(file_exists(firm.path("arsort.tmp")));
 }
 
 TEST(Vestrasales, AbortWhilePrintingLeavesTheSortFileForTheNextRun) {
   FirmBuilder firm;
   build_one_transaction_firm(firm);
+  use_one_character_setup(firm);
+  ASSERT_TRUE(firm.build());
   RunResult r = ProgramRun("vestrasales", firm.dir()).keys(dialogue("Y") + "~ab~cd~e<F3>").run();
   ASSERT_EQ(r.exit_status, 1) << r.describe();
   EXPECT_TRUE(r.screen_contains("Paused.  Press F3:QUIT to stop, any other to continue."));
