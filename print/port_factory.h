@@ -1,9 +1,12 @@
 // Port values: what ZTLPT1, ZTLPT2 and ZTLPT3 name, and the port made for
 // each.
 //
-//   PATH            the stream appended to a file or a printer device
+//   PATH            the stream appended to a file or a printer device; a
+//                   file not there yet is made as a document, in place
+//                   when the report has been printed to its end
 //   |COMMAND        the stream fed to a command run by /bin/sh
 //   pdf:PATH        the stream rendered into a PDF that replaces PATH
+//                   (what may stand at PATH: print/document_target.h)
 //   pdf:|COMMAND    the finished PDF fed to COMMAND
 //   text:PATH       the stream rendered as plain text, replacing PATH
 //   text:|COMMAND   the plain text fed to COMMAND
