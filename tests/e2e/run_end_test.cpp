@@ -124,11 +124,16 @@ TEST_F(RunEnds, SignalsLeaveEveryTargetAsItWas) {
   }
   const std::string bin = root_ + "/bin";
   ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
-  ASSERT_TRUE(write_file(bin + "/helper", "#!/bin/sh\nkill -TERM $PPID\nsleep 2\n"));
-  ASSERT_EQ(chmod((bin + "/helper").c_str(), 0755), 0);
-  RunResult r = run("pnsales", "<Enter>Y96<Enter>DP<Esc>N").env("PATH", bin + ":/usr/bin:/bin").run();
-  EXPECT_EQ(r.signal, SIGTERM) << r.describe();
-  expect_untouched("SIGTERM at the statistics question");
+  // (SIGINT is ignored while the help program runs, as a shell's system()
+  // does; it came from the print command above.)
+  for (int sig : {SIGTERM, SIGHUP}) {
+    const std::string name = sig == SIGTERM ? "TERM" : "HUP";
+    ASSERT_TRUE(write_file(bin + "/helper", "#!/bin/sh\nkill -" + name + " $PPID\nsleep 2\n"));
+    ASSERT_EQ(chmod((bin + "/helper").c_str(), 0755), 0);
+    RunResult r = run("pnsales", "<Enter>Y96<Enter>DP<Esc>N").env("PATH", bin + ":/usr/bin:/bin").run();
+    EXPECT_EQ(r.signal, sig) << r.describe();
+    expect_untouched("SIG" + name + " at the statistics question");
+  }
 }
 
 // Nothing found: the documents hold what the printer received, whether the
