@@ -1,0 +1,21 @@
+# Writes OUT, a C++ source holding every file of DIR as a zt::desk::Asset
+# (desk/assets.h), so that the desk serves its pages from its own binary.
+# Run as: cmake -DDIR=... -DOUT=... -P embed_assets.cmake
+file(GLOB files RELATIVE ${DIR} ${DIR}/*)
+list(SORT files)
+set(body "// Made by cmake/embed_assets.cmake from desk/www; do not edit.\n#include \"desk/assets.h\"\n\nnamespace zt::desk {\n\n")
+set(table "")
+set(i 0)
+foreach(f ${files})
+  file(READ ${DIR}/${f} hex HEX)
+  string(LENGTH "${hex}" n)
+  math(EXPR bytes "${n} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," hex "${hex}")
+  string(APPEND body "static const char kData${i}[] = {${hex} 0};\n")
+  string(APPEND table "    {\"${f}\", std::string_view(kData${i}, ${bytes})},\n")
+  math(EXPR i "${i} + 1")
+endforeach()
+string(APPEND body "\nextern const Asset kAssets[] = {\n${table}};\nextern const int kAssetCount = ${i};\n\n}  // namespace zt::desk\n")
+file(WRITE ${OUT}.tmp "${body}")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUT}.tmp)
