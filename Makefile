@@ -7,6 +7,8 @@
 #               with g++ the programs' end-to-end runs run a second time
 #               with the firm on the server.
 #   make demo   builds, writes a demo firm under demo/ and runs pnsales.
+#   make demo-desk   the same demo firm, served by the report desk on
+#               127.0.0.1:8480 with a user demo whose password it prints.
 #   make install   installs the programs, helper, man pages and example
 #               definition files under PREFIX (default /usr/local), below
 #               DESTDIR when set.
@@ -31,7 +33,7 @@ endif
 SHELL := /bin/bash
 .SHELLFLAGS := -o pipefail -c
 
-.PHONY: all setup build test test-plain test-asan fuzz fuzz-build fuzz-ci demo bench install package clean
+.PHONY: all setup build test test-plain test-asan fuzz fuzz-build fuzz-ci demo demo-desk bench install package clean
 
 all: build
 
@@ -76,6 +78,12 @@ bench: setup
 
 demo: build
 	sh tools/demo.sh $(BUILD)
+
+# Only what the desk's demo needs: the desk, ztutil and the report programs.
+demo-desk: setup
+	cmake -S . -B $(BUILD) $(WERROR) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target desk_demo
+	sh tools/demo_desk.sh $(BUILD)
 
 install: build
 	sh tools/install.sh $(BUILD) "$(DESTDIR)" "$(PREFIX)"

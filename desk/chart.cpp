@@ -118,9 +118,13 @@ std::vector<ChartBar> chart_bars(std::string_view report, std::string_view csv) 
   if (kind < 0) return bars;
   if (report == "arcollect") {
     const int director = column(header, "Director"), balance = column(header, "Balance");
-    for (size_t i = 1; i < rows.size(); ++i)
-      if (field(rows[i], kind) == "director total")
-        bars.push_back({field(rows[i], director), amount(rows[i], balance), false});
+    std::vector<ChartBar> firm;
+    for (size_t i = 1; i < rows.size(); ++i) {
+      const std::string k = field(rows[i], kind);
+      if (k == "director total") bars.push_back({field(rows[i], director), amount(rows[i], balance), false});
+      if (k == "firm total") firm.push_back({"Total for firm", amount(rows[i], balance), true});
+    }
+    if (bars.size() > 1) bars.insert(bars.end(), firm.begin(), firm.end());
     return bars;
   }
   const int total = total_column(header);
@@ -129,9 +133,11 @@ std::vector<ChartBar> chart_bars(std::string_view report, std::string_view csv) 
   if (total < 0) return bars;
   // A location's groups come before its subtotal in the file; the chart
   // shows the subtotal above them.
-  std::vector<ChartBar> groups;
+  std::vector<ChartBar> groups, grand;
+  int locations = 0;
   for (size_t i = 1; i < rows.size(); ++i) {
     const std::string k = field(rows[i], kind);
+    if (k == "grand total") grand.push_back({"Grand total", amount(rows[i], total), true});
     if (k == "group subtotal") {
       std::string name = field(rows[i], group);
       groups.push_back({name.empty() ? "(no group)" : name, amount(rows[i], total), false});
@@ -141,9 +147,12 @@ std::vector<ChartBar> chart_bars(std::string_view report, std::string_view csv) 
       bars.push_back({name, amount(rows[i], total), true});
       bars.insert(bars.end(), groups.begin(), groups.end());
       groups.clear();
+      ++locations;
     }
   }
   bars.insert(bars.end(), groups.begin(), groups.end());
+  // With more than one location the grand total closes the chart.
+  if (locations > 1) bars.insert(bars.end(), grand.begin(), grand.end());
   return bars;
 }
 

@@ -1,7 +1,8 @@
 // The chart of a run: an SVG drawn from the report's CSV rows.  The summary
 // reports' chart shows each location's subtotal and its groups' subtotals
 // (the "location subtotal" and "group subtotal" rows, in the report's total
-// column); arcollect's shows each director's balance ("director total").
+// column) and, for more than one location, the grand total; arcollect's
+// shows each director's balance ("director total") and the firm's total.
 // Black on white with the figures written beside each bar, so that it reads
 // the same on paper.
 #pragma once

@@ -1,7 +1,9 @@
 #!/bin/sh
-# Installs the package: the seven report programs, ztutil and helper into
-# PREFIX/bin, their manual pages into PREFIX/share/man, the demo's report
-# definition files as examples into PREFIX/share/doc/zt-reports/examples.
+# Installs the package: the seven report programs, ztutil, helper and the
+# report desk ztdesk into PREFIX/bin (stripped of the build's debugging
+# information), their manual pages into PREFIX/share/man, the desk's
+# systemd unit (not enabled) into PREFIX/lib/systemd/system, and the demo's
+# report definition files as examples into PREFIX/share/doc/zt-reports/examples.
 # DESTDIR (may be empty) is put in front of every path, for staging.
 # Usage: sh tools/install.sh BUILD_DIR DESTDIR PREFIX   (called by `make install`)
 set -e
@@ -9,7 +11,7 @@ build=${1:?usage: install.sh BUILD_DIR DESTDIR PREFIX}
 destdir=$2
 prefix=${3:?usage: install.sh BUILD_DIR DESTDIR PREFIX}
 root=$(cd "$(dirname "$0")/.." && pwd)
-programs="pnsales pnmerch pnservice vestrasales cashadv srvincome arcollect ztutil helper"
+programs="pnsales pnmerch pnservice vestrasales cashadv srvincome arcollect ztutil helper ztdesk"
 
 for p in $programs; do
   [ -x "$build/bin/$p" ] || { echo "install: $build/bin/$p is missing; run make build first" >&2; exit 1; }
@@ -21,14 +23,19 @@ version=$("$build/bin/ztutil" --version | sed -n 's/.* \([0-9][0-9.]*\))$/\1/p')
 bindir=$destdir$prefix/bin
 mandir=$destdir$prefix/share/man
 docdir=$destdir$prefix/share/doc/zt-reports
-install -d "$bindir" "$mandir/man1" "$mandir/man5" "$docdir/examples"
+unitdir=$destdir$prefix/lib/systemd/system
+install -d "$bindir" "$mandir/man1" "$mandir/man5" "$docdir/examples" "$unitdir"
 for p in $programs; do
   install -m 0755 "$build/bin/$p" "$bindir/$p"
+  strip --strip-unneeded "$bindir/$p"
 done
+sed "s|/usr/bin/ztdesk|$prefix/bin/ztdesk|" "$root/desk/ztdesk.service" > "$unitdir/ztdesk.service"
+chmod 0644 "$unitdir/ztdesk.service"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 sh "$root/tools/man_pages.sh" "$work/man" "$version" "$build/bin/ztutil"
+sed "s/@VERSION@/$version/" "$root/desk/ztdesk.1" > "$work/man/man1/ztdesk.1"
 for page in "$work"/man/man1/*.1 "$work"/man/man5/*.5; do
   section=${page##*.}
   gzip -9n < "$page" > "$mandir/man$section/$(basename "$page").gz"

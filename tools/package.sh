@@ -36,13 +36,19 @@ depends="$depends, libpq5 (>= 9.0~), libcairo2 (>= 1.15.8), libfontconfig1 (>= 2
 # The PDF ports draw in DejaVu Sans Mono, which no library names.
 depends="$depends, fonts-dejavu-core"
 
+# The package's copyright and its changelog, as Debian asks of every package.
+doc=$stage/usr/share/doc/zt-reports
+install -m 0644 "$root/tools/debian/copyright" "$doc/copyright"
+sed "s/@VERSION@/$version/" "$root/tools/debian/changelog" | gzip -9n > "$doc/changelog.gz"
+chmod 0644 "$doc/changelog.gz"
+
 mkdir -p "$stage/DEBIAN"
 size=$(du -sk "$stage/usr" | cut -f1)
 cat > "$stage/DEBIAN/control" <<END
 Package: zt-reports
 Version: $version
 Architecture: $arch
-Maintainer: Funeral home business office <office@localhost>
+Maintainer: Funeral home business office <office@funeral-home.example.org>
 Installed-Size: $size
 Depends: $depends
 Section: misc
@@ -50,8 +56,11 @@ Priority: optional
 Description: report programs for the business office of a funeral home firm
  Seven report programs (pnsales, pnmerch, pnservice, vestrasales, cashadv,
  srvincome, arcollect) that read a firm's keyed data files and print wide
- columnar reports on a printer port, the data utility ztutil and the help
- program helper, with their manual pages and example definition files.
+ columnar reports on a printer port, the data utility ztutil, the help
+ program helper and the report desk ztdesk, which serves the reports to
+ the office's browsers with its own logins and rights (its systemd unit is
+ installed, not enabled), with their manual pages and example definition
+ files.
 END
 mkdir -p "$out"
 deb=$out/zt-reports_${version}_$arch.deb

@@ -21,8 +21,8 @@ using test::RunResult;
 const std::string kBuild = std::string(ZT_BIN_DIR) + "/..";
 const std::string kSource = ZT_SOURCE_DIR;
 
-const char* const kPrograms[] = {"pnsales", "pnmerch",   "pnservice", "vestrasales", "cashadv",
-                                 "srvincome", "arcollect", "ztutil",   "helper"};
+const char* const kPrograms[] = {"pnsales",   "pnmerch",   "pnservice", "vestrasales", "cashadv",
+                                 "srvincome", "arcollect", "ztutil",    "helper",      "ztdesk"};
 const char* const kSection5[] = {"zt-columns", "zt-definitions", "zt.prn", "zt-workstation"};
 
 // Runs a shell command; its standard output, and its exit status in *status.
@@ -55,6 +55,7 @@ std::set<std::string> expected_files(const std::string& prefix) {
   }
   for (const char* p : kSection5) files.insert(prefix + "/share/man/man5/" + p + ".5.gz");
   files.insert(prefix + "/share/doc/zt-reports/README.md");
+  files.insert(prefix + "/lib/systemd/system/ztdesk.service");
   for (const char* d : {"SALES", "MERCH", "SRVCE", "VESTRA", "CSHDV"})
     for (const char* ext : {".DAT", ".HST"}) files.insert(prefix + "/share/doc/zt-reports/examples/" + d + ext);
   return files;
@@ -73,6 +74,14 @@ TEST_F(Install, IntoADestdirThenTheInstalledProgramsAndPagesWork) {
       shell("sh '" + kSource + "/tools/install.sh' '" + kBuild + "' '" + dest + "' /usr/local 2>&1", &status);
   ASSERT_EQ(status, 0) << out;
   EXPECT_EQ(files_below(dest), expected_files("usr/local"));
+  // Installed without the build's debugging information.
+  for (const char* p : kPrograms) {
+    std::string sections = shell("readelf -S '" + dest + "/usr/local/bin/" + p + "'", &status);
+    EXPECT_EQ(sections.find(".debug_info"), std::string::npos) << p << " is not stripped";
+    EXPECT_NE(sections.find(".text"), std::string::npos) << p;
+  }
+  std::string unit = shell("cat '" + dest + "/usr/local/lib/systemd/system/ztdesk.service'", &status);
+  EXPECT_NE(unit.find("ExecStart=/usr/local/bin/ztdesk --firm "), std::string::npos) << unit;
 
   RunResult v = ProgramRun(dest + "/usr/local/bin/pnsales", dir_).arg("--version").run();
   EXPECT_EQ(v.exit_status, 0) << v.describe();
@@ -109,7 +118,10 @@ TEST_F(Install, PackageHoldsTheInstalledFilesAndDeclaresItsLibraries) {
     size_t at = line.find(" ./");
     if (at != std::string::npos) files.insert(line.substr(at + 3));
   }
-  EXPECT_EQ(files, expected_files("usr"));
+  std::set<std::string> expected = expected_files("usr");
+  expected.insert("usr/share/doc/zt-reports/copyright");
+  expected.insert("usr/share/doc/zt-reports/changelog.gz");
+  EXPECT_EQ(files, expected);
 
   const std::string depends = shell("dpkg-deb -f '" + deb + "' Depends", &status);
   EXPECT_EQ(status, 0);
@@ -119,6 +131,11 @@ TEST_F(Install, PackageHoldsTheInstalledFilesAndDeclaresItsLibraries) {
                           "libcairo2", "libfontconfig1"})
     EXPECT_NE(depends.find(lib), std::string::npos) << lib << " in " << depends;
   EXPECT_EQ(shell("dpkg-deb -f '" + deb + "' Package", &status), "zt-reports\n");
+
+  if (system("command -v lintian >/dev/null") != 0) GTEST_SKIP() << "lintian is not installed";
+  std::string report = shell("lintian --no-cfg '" + deb + "' 2>&1", &status);
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
 }
 
 }  // namespace

@@ -1,0 +1,390 @@
+// The desk as a browser or a script meets it: a real ztdesk on a free port
+// of 127.0.0.1 over the demo firm, asked through HTTP.  The run queue's
+// cases use stand-in report programs (small shell scripts) so that their
+// timing is the test's own; the reports' own cases run the real programs.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+namespace zt::desk {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_script(const fs::path& p, const std::string& body) {
+  std::ofstream(p) << "#!/bin/sh\n" << body;
+  fs::permissions(p, fs::perms::owner_all);
+}
+
+// A stand-in report program: writes its arguments to stderr, sleeps
+// $SLEEP seconds, writes a small PDF and CSV where --output and --csv say,
+// and exits with $EXIT (a failing one writes half a PDF first).
+constexpr const char* kStandIn = R"(echo "args: $*" >&2
+for a in "$@"; do
+  case $prev in --output) out=${a#pdf:};; --csv) csv=$a;; esac
+  prev=$a
+done
+case "$*" in *--year\ 1901*) sleep 30;; *--year\ 1902*) sleep 1;; esac
+case "$*" in *--year\ 1903*) printf '%%PDF-1.4 half' > "$out"; echo "No such period." >&2; exit 2;; esac
+printf '%%PDF-1.4 stand-in\n' > "$out"
+printf 'Kind,Location,Location Name,Group,Total\r\ngroup subtotal,1,Riverside,Trust,100.00\r\nlocation subtotal,1,Riverside,,100.00\r\n' > "$csv"
+)";
+
+// One ztdesk with its firm and data folder in a private temporary folder.
+class DeskProcess {
+ public:
+  explicit DeskProcess(std::vector<std::string> extra, bool stand_in) {
+    root_ = fs::temp_directory_path() / ("zt_desk_http_" + std::to_string(getpid()) + "_" + std::to_string(++count_));
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    firm_ = root_ / "firm";
+    std::string cmd = std::string(ZT_BIN_DIR) + "/ztutil demo " + firm_.string() + " > /dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    add_user("demo", "demo-password", {});
+    add_user("clerk", "clerk-password", {"--reports", "pnsales,arcollect", "--locations", "1"});
+    add_user("boss", "boss-password", {"--admin"});
+    std::vector<std::string> args{std::string(ZT_BIN_DIR) + "/ztdesk", "--firm", firm_.string(), "--listen",
+                                  "127.0.0.1:0"};
+    if (stand_in) {
+      fs::create_directories(root_ / "programs");
+      for (const char* p : {"pnsales", "pnmerch", "arcollect"}) write_script(root_ / "programs" / p, kStandIn);
+      args.insert(args.end(), {"--programs", (root_ / "programs").string()});
+    }
+    args.insert(args.end(), extra.begin(), extra.end());
+    start(args);
+  }
+
+  ~DeskProcess() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      int st = 0;
+      ::waitpid(pid_, &st, 0);
+    }
+    if (err_fd_ >= 0) ::close(err_fd_);
+    fs::remove_all(root_);
+  }
+
+  void add_user(const std::string& name, const std::string& password, std::vector<std::string> rights) {
+    std::string cmd = "echo '" + password + "' | ZTREST=" + firm_.string() + " " + ZT_BIN_DIR + "/ztdesk user add " +
+                      name + " --firm " + firm_.string();
+    for (const std::string& r : rights) cmd += " " + r;
+    EXPECT_EQ(std::system((cmd + " 2> /dev/null").c_str()), 0) << cmd;
+  }
+
+  int port() const { return port_; }
+  fs::path firm() const { return firm_; }
+  fs::path data() const { return firm_ / "desk"; }
+
+ private:
+  void start(const std::vector<std::string>& args) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(fds[1], 2);
+      ::close(fds[0]);
+      ::close(fds[1]);
+      ::setenv("ZTREST", firm_.c_str(), 1);
+      ::setenv("ZTCLOCK", "1996-07-15 10:00", 1);
+      std::vector<char*> argv;
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    err_fd_ = fds[0];
+    // "ztdesk: listening on http://127.0.0.1:PORT/"
+    std::string seen;
+    char buf[256];
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::smatch m;
+    const std::regex re(R"(listening on http://127\.0\.0\.1:(\d+)/)");
+    while (!std::regex_search(seen, m, re) && std::chrono::steady_clock::now() < deadline) {
+      ssize_t n = ::read(err_fd_, buf, sizeof buf);
+      if (n <= 0) break;
+      seen.append(buf, static_cast<size_t>(n));
+    }
+    ASSERT_TRUE(std::regex_search(seen, m, re)) << seen;
+    port_ = std::stoi(m[1]);
+  }
+
+  static inline int count_ = 0;
+  fs::path root_, firm_;
+  pid_t pid_ = -1;
+  int err_fd_ = -1;
+  int port_ = 0;
+};
+
+// A client with its own cookie (the session) and CSRF token.
+class Browser {
+ public:
+  explicit Browser(int port) : client_("127.0.0.1", port) { client_.set_read_timeout(60); }
+
+  httplib::Result login(const std::string& user, const std::string& password) {
+    auto r = client_.Post("/api/login", json({{"user", user}, {"password", password}}).dump(), "application/json");
+    if (r && r->status == 200) {
+      csrf_ = json::parse(r->body)["csrf"];
+      std::string c = r->get_header_value("Set-Cookie");
+      cookie_ = c.substr(0, c.find(';'));
+    }
+    return r;
+  }
+  httplib::Result get(const std::string& path) { return client_.Get(path.c_str(), headers(false)); }
+  httplib::Result post(const std::string& path, const json& body) { return post_raw(path, body.dump(), true); }
+  httplib::Result post_raw(const std::string& path, const std::string& body, bool with_csrf,
+                           const std::string& type = "application/json") {
+    return client_.Post(path.c_str(), headers(with_csrf), body, type.c_str());
+  }
+  std::string& csrf() { return csrf_; }
+
+  // Submits a run and waits for its end; the run's JSON.
+  json run(const json& request) {
+    auto r = post("/api/runs", request);
+    EXPECT_TRUE(r && r->status == 201) << (r ? r->body : "no answer");
+    if (!r || r->status != 201) return json();
+    return wait(json::parse(r->body)["id"]);
+  }
+  json wait(const std::string& id) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (;;) {
+      auto r = get("/api/runs/" + id);
+      json j = r ? json::parse(r->body) : json();
+      if (j.value("state", "") == "done" || j.value("state", "") == "failed" ||
+          std::chrono::steady_clock::now() > deadline)
+        return j;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+
+ private:
+  httplib::Headers headers(bool with_csrf) {
+    httplib::Headers h;
+    if (!cookie_.empty()) h.emplace("Cookie", cookie_);
+    if (with_csrf) h.emplace("X-CSRF-Token", csrf_);
+    return h;
+  }
+  httplib::Client client_;
+  std::string cookie_, csrf_;
+};
+
+class DeskHttp : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { desk_ = new DeskProcess({"--max-runs", "1", "--time-limit", "3"}, true); }
+  static void TearDownTestSuite() {
+    delete desk_;
+    desk_ = nullptr;
+  }
+  static DeskProcess* desk_;
+};
+DeskProcess* DeskHttp::desk_ = nullptr;
+
+TEST_F(DeskHttp, WithoutASessionEveryReportAddressGoesToTheLogin) {
+  Browser b(desk_->port());
+  for (const char* path : {"/", "/reports", "/report/pnsales", "/history", "/users",
+                           "/runs/0123456789abcdef0123456789abcdef",
+                           "/runs/0123456789abcdef0123456789abcdef/report.pdf"}) {
+    auto r = b.get(path);
+    ASSERT_TRUE(r) << path;
+    EXPECT_EQ(r->status, 302) << path;
+    EXPECT_EQ(r->get_header_value("Location"), path == std::string("/") ? "/reports" : "/login") << path;
+  }
+  for (const char* path : {"/api/reports", "/api/runs", "/api/session", "/api/users"}) {
+    auto r = b.get(path);
+    EXPECT_EQ(r->status, 401) << path;
+  }
+  auto r = b.post("/api/runs", {{"report", "pnsales"}, {"options", {{"month", "last"}}}});
+  EXPECT_EQ(r->status, 401);
+  auto login = b.get("/login");
+  EXPECT_EQ(login->status, 200);
+  EXPECT_NE(login->body.find("<form id=\"login\""), std::string::npos);
+  EXPECT_EQ(login->get_header_value("Content-Security-Policy").find("default-src 'none'; script-src 'self'"), 0u);
+  EXPECT_EQ(b.get("/static/app.js")->status, 200);
+  EXPECT_EQ(b.get("/static/../users")->status, 404);
+}
+
+TEST_F(DeskHttp, LoginSetsAPrivateCookieAndPostsNeedItsCsrfToken) {
+  Browser b(desk_->port());
+  auto bad = b.login("demo", "wrong-password");
+  EXPECT_EQ(bad->status, 401);
+  EXPECT_FALSE(bad->has_header("Set-Cookie"));
+  auto unknown = b.login("nobody", "demo-password");
+  EXPECT_EQ(unknown->status, 401);
+  EXPECT_EQ(unknown->body, bad->body) << "an unknown user is answered as a wrong password";
+  auto r = b.login("demo", "demo-password");
+  ASSERT_EQ(r->status, 200) << r->body;
+  std::string cookie = r->get_header_value("Set-Cookie");
+  EXPECT_NE(cookie.find("HttpOnly"), std::string::npos);
+  EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos);
+  EXPECT_EQ(cookie.find("Secure"), std::string::npos) << "not over plain HTTP";
+  EXPECT_EQ(b.csrf().size(), 64u);
+
+  const json run = {{"report", "pnsales"}, {"options", {{"month", "last"}}}};
+  EXPECT_EQ(b.post_raw("/api/runs", run.dump(), false)->status, 403) << "no CSRF token";
+  std::string good = b.csrf();
+  b.csrf() = std::string(64, 'a');
+  EXPECT_EQ(b.post("/api/runs", run)->status, 403) << "a wrong CSRF token";
+  b.csrf() = good;
+  EXPECT_EQ(b.post_raw("/api/runs", "report=pnsales", true, "application/x-www-form-urlencoded")->status, 415)
+      << "a plain form of another site";
+  EXPECT_EQ(b.post_raw("/api/runs", "{\"report\": ", true)->status, 400) << "broken JSON";
+  EXPECT_EQ(b.post_raw("/api/runs", "[1,2]", true)->status, 400);
+
+  EXPECT_EQ(b.post("/api/logout", json::object())->status, 200);
+  EXPECT_EQ(b.get("/api/reports")->status, 401) << "the session has ended";
+}
+
+TEST_F(DeskHttp, AUserCannotRunBeyondTheirRightsNorSeeOthersRuns) {
+  Browser clerk(desk_->port()), demo(desk_->port()), boss(desk_->port());
+  ASSERT_EQ(clerk.login("clerk", "clerk-password")->status, 200);
+  ASSERT_EQ(demo.login("demo", "demo-password")->status, 200);
+  ASSERT_EQ(boss.login("boss", "boss-password")->status, 200);
+
+  json reports = json::parse(clerk.get("/api/reports")->body)["reports"];
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0]["name"], "pnsales");
+  EXPECT_EQ(reports[0]["locations"].size(), 1u) << "only the locations the clerk may run";
+  EXPECT_EQ(reports[0]["locations"][0]["name"], "Riverside Funeral Home");
+  EXPECT_EQ(reports[0]["all_locations"], false);
+
+  struct Case {
+    json request;
+    int status;
+  } cases[] = {
+      {{{"report", "pnsales"}, {"options", {{"year", "1995"}, {"location", 2}}}}, 403},
+      {{{"report", "pnsales"}, {"options", {{"year", "1995"}, {"location", "all"}}}}, 403},
+      {{{"report", "pnsales"}, {"options", {{"year", "1995"}}}}, 403},  // all locations by default
+      {{{"report", "pnmerch"}, {"options", {{"year", "1995"}, {"location", 1}}}}, 403},
+      {{{"report", "arcollect"}, {"options", {{"location", 2}}}}, 403},
+      {{{"report", "../bin/sh"}, {"options", json::object()}}, 400},
+      {{{"report", "pnsales"}, {"options", {{"year", "1995"}, {"location", "1/../2"}}}}, 400},
+      {{{"report", "pnsales"}, {"options", {{"year", "1995\n--output=|sh"}, {"location", 1}}}}, 400},
+      {{{"report", "pnsales"}, {"options", {{"year", "1995'\""}, {"location", 1}}}}, 400},
+      {{{"report", "pnsales"}, {"options", {{"month", std::string(20000, '9')}, {"location", 1}}}}, 400},
+      {{{"report", "pnsales"}, {"options", {{"year", "1995"}, {"location", 1}, {"output", "/tmp/x"}}}}, 400},
+      {{{"report", "pnsales"}, {"options", {{"year", "1995"}, {"location", 1}}}, {"user", "demo"}}, 400},
+  };
+  for (const Case& c : cases) {
+    auto r = clerk.post("/api/runs", c.request);
+    EXPECT_EQ(r->status, c.status) << c.request.dump().substr(0, 100) << " " << r->body;
+  }
+  auto huge = clerk.post("/api/runs", {{"report", "pnsales"}, {"options", {{"month", std::string(100000, 'x')}}}});
+  EXPECT_EQ(huge->status, 413) << "a body beyond 64 KiB";
+
+  json mine = clerk.run({{"report", "pnsales"}, {"options", {{"year", "1995"}, {"location", 1}}}});
+  EXPECT_EQ(mine["state"], "done") << mine.dump();
+  json theirs = demo.run({{"report", "pnsales"}, {"options", {{"year", "1995"}, {"location", 2}}}});
+  ASSERT_EQ(theirs["state"], "done") << theirs.dump();
+  const std::string id = theirs["id"];
+  EXPECT_EQ(clerk.get("/api/runs/" + id)->status, 404);
+  for (const char* doc : {"/report.pdf", "/report.csv", "/chart.svg"}) {
+    EXPECT_EQ(clerk.get("/runs/" + id + doc)->status, 404) << doc;
+    EXPECT_EQ(demo.get("/runs/" + id + doc)->status, 200) << doc;
+    EXPECT_EQ(boss.get("/runs/" + id + doc)->status, 200) << doc << ": the administrator sees every run";
+  }
+  EXPECT_EQ(clerk.get("/runs/" + id + "/messages.txt")->status, 404);
+  EXPECT_EQ(demo.get("/runs/" + id + "/../../users")->status, 404);
+  json history = json::parse(clerk.get("/api/runs")->body)["runs"];
+  for (const json& r : history) EXPECT_EQ(r["user"], "clerk");
+  EXPECT_EQ(clerk.get("/api/users")->status, 403);
+  json users = json::parse(boss.get("/api/users")->body);
+  EXPECT_EQ(users["users"].size(), 3u);
+  EXPECT_EQ(users.dump().find("argon2"), std::string::npos);
+
+  // The log names every refusal on one line of its own.
+  std::string audit = slurp(desk_->data() / "audit.log");
+  EXPECT_NE(audit.find("refused user=clerk report=pnmerch why=report"), std::string::npos) << audit;
+  EXPECT_NE(audit.find("refused user=clerk report=pnsales why=location location=2"), std::string::npos);
+  std::istringstream lines(audit);
+  for (std::string line; std::getline(lines, line);)
+    EXPECT_TRUE(std::regex_match(line, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ [a-z-]+( [a-z]+=\S*)*)"))) << line;
+}
+
+TEST_F(DeskHttp, AFloodOfFailedLoginsIsSlowedEvenForTheRightPassword) {
+  Browser b(desk_->port());
+  int refused = 0, slowed = 0;
+  for (int i = 0; i < 8; ++i) {
+    int s = b.login("boss", "guess-" + std::to_string(i))->status;
+    refused += s == 401;
+    slowed += s == 429;
+  }
+  EXPECT_EQ(refused, 3);
+  EXPECT_EQ(slowed, 5);
+  auto r = b.login("boss", "boss-password");
+  EXPECT_EQ(r->status, 429);
+  EXPECT_FALSE(r->get_header_value("Retry-After").empty());
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  EXPECT_EQ(b.login("boss", "boss-password")->status, 200) << "after the wait the right password counts";
+}
+
+TEST_F(DeskHttp, RunsBeyondTheLimitWaitAndALongRunIsStopped) {
+  Browser b(desk_->port());
+  ASSERT_EQ(b.login("demo", "demo-password")->status, 200);
+  // The desk runs one report at a time: the second waits for the first.
+  auto first = b.post("/api/runs", {{"report", "pnsales"}, {"options", {{"year", "1902"}}}});
+  auto second = b.post("/api/runs", {{"report", "pnmerch"}, {"options", {{"year", "1995"}}}});
+  ASSERT_EQ(first->status, 201);
+  ASSERT_EQ(second->status, 201);
+  const std::string id1 = json::parse(first->body)["id"], id2 = json::parse(second->body)["id"];
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(json::parse(b.get("/api/runs/" + id1)->body)["state"], "running");
+  EXPECT_EQ(json::parse(b.get("/api/runs/" + id2)->body)["state"], "queued");
+  EXPECT_EQ(b.wait(id1)["state"], "done");
+  json done = b.wait(id2);
+  EXPECT_EQ(done["state"], "done");
+  EXPECT_EQ(done["exit_status"], 0);
+  EXPECT_EQ(done["documents"]["pdf"], "/runs/" + id2 + "/report.pdf");
+  std::string args = done["message"];
+  EXPECT_EQ(args.find("args: --location all --year 1995 --detail --no-statistics --no-create-missing --output pdf:" +
+                      desk_->data().string() + "/runs/" + id2 + "/report.pdf --csv "),
+            0u)
+      << args;
+  auto chart = b.get(done["documents"]["chart"].get<std::string>());
+  EXPECT_EQ(chart->get_header_value("Content-Type"), "image/svg+xml");
+  EXPECT_NE(chart->body.find("Riverside"), std::string::npos);
+  auto csv = b.get(done["documents"]["csv"].get<std::string>());
+  EXPECT_NE(csv->get_header_value("Content-Disposition").find("attachment"), std::string::npos);
+
+  // Beyond the time limit (3 s) the run is stopped and keeps nothing.
+  json slow = b.run({{"report", "pnsales"}, {"options", {{"year", "1901"}}}});
+  EXPECT_EQ(slow["state"], "failed");
+  EXPECT_NE(slow["message"].get<std::string>().find("time limit of 3 seconds"), std::string::npos) << slow.dump();
+  EXPECT_TRUE(slow["documents"].empty());
+
+  // A failing program's message is shown, its half-written PDF removed.
+  json bad = b.run({{"report", "pnsales"}, {"options", {{"year", "1903"}}}});
+  EXPECT_EQ(bad["state"], "failed");
+  EXPECT_EQ(bad["exit_status"], 2);
+  EXPECT_NE(bad["message"].get<std::string>().find("No such period."), std::string::npos);
+  EXPECT_TRUE(bad["documents"].empty());
+  const std::string bad_id = bad["id"];
+  EXPECT_FALSE(fs::exists(desk_->data() / "runs" / bad_id / "report.pdf"));
+  EXPECT_EQ(b.get("/runs/" + bad_id + "/report.pdf")->status, 404);
+}
+
+}  // namespace
+}  // namespace zt::desk
