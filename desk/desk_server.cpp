@@ -95,6 +95,10 @@ class DeskHttp : public Base {
     this->svr_sock_ = fd;
     return true;
   }
+  // The library listens with a backlog of 5: ten browsers connecting at
+  // once would see SYNs dropped and wait a second to retry.  listen()
+  // again on the bound socket raises the backlog.
+  void widen_backlog() { ::listen(this->svr_sock_, SOMAXCONN); }
 };
 
 class Desk {
@@ -568,6 +572,10 @@ int Desk::run() {
     int port = config_.port;
     bool ok = port == 0 ? (port = server_->bind_to_any_port(config_.host)) > 0
                         : server_->bind_to_port(config_.host, port);
+    if (ok) {
+      if (scheme == "https") static_cast<DeskHttp<httplib::SSLServer>*>(server_.get())->widen_backlog();
+      else static_cast<DeskHttp<httplib::Server>*>(server_.get())->widen_backlog();
+    }
     if (!ok) {
       desk_message("cannot listen on " + config_.host + ":" + std::to_string(config_.port) + ": " +
                    std::strerror(errno));
