@@ -119,21 +119,6 @@ int main(int argc, char** argv) {
   std::string add = "echo bench-password | " + bin + "/ztdesk user add bench --firm " + firm + " 2>/dev/null";
   if (std::system(add.c_str()) != 0) return 1;
 
-  // The command line alone.
-  const int kRuns = 7;
-  std::vector<double> alone;
-  for (int i = 0; i < kRuns; ++i) {
-    auto t0 = Clock::now();
-    int rc = run_program({bin + "/pnsales", "--location", "all", "--quarter", "1995-Q3", "--detail", "--no-statistics",
-                          "--output", "pdf:" + (work / "cli.pdf").string(), "--csv", (work / "cli.csv").string()},
-                         firm);
-    if (rc != 0) {
-      std::fprintf(stderr, "bench_desk: pnsales from the command line ended with %d\n", rc);
-      return 1;
-    }
-    alone.push_back(seconds_since(t0));
-  }
-
   // The desk.
   int fds[2];
   if (pipe(fds) != 0) return 1;
@@ -158,8 +143,22 @@ int main(int argc, char** argv) {
   const json request = {{"report", "pnsales"},
                         {"options", {{"location", "all"}, {"quarter", "1995-Q3"}, {"detail", true}}}};
   Session one(port);
-  std::vector<double> through;
-  for (int i = 0; i < kRuns; ++i) through.push_back(one.run(request));
+  // Command-line and desk runs taken in turn, so that both see the same
+  // load of the machine.
+  const int kRuns = 11;
+  std::vector<double> alone, through;
+  for (int i = 0; i < kRuns; ++i) {
+    auto t0 = Clock::now();
+    int rc = run_program({bin + "/pnsales", "--location", "all", "--quarter", "1995-Q3", "--detail", "--no-statistics",
+                          "--output", "pdf:" + (work / "cli.pdf").string(), "--csv", (work / "cli.csv").string()},
+                         firm);
+    if (rc != 0) {
+      std::fprintf(stderr, "bench_desk: pnsales from the command line ended with %d\n", rc);
+      return 1;
+    }
+    alone.push_back(seconds_since(t0));
+    through.push_back(one.run(request));
+  }
   const double cli = median(alone), via = median(through);
   std::printf("pnsales 1995-Q3 from the command line: %.1f ms (median of %d)\n", cli * 1e3, kRuns);
   std::printf("pnsales 1995-Q3 through the desk:      %.1f ms (median of %d), ratio %.2f (target at most 1.2)\n",

@@ -35,7 +35,7 @@ std::string random_hex(size_t bytes) {
 
 }  // namespace
 
-bool replace_file(const std::string& path, const std::string& text, std::string* error) {
+bool replace_file(const std::string& path, const std::string& text, std::string* error, bool durable) {
   std::string tmp = path + ".new-" + random_hex(6);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
@@ -53,7 +53,7 @@ bool replace_file(const std::string& path, const std::string& text, std::string*
     }
     done += static_cast<size_t>(n);
   }
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (err == 0 && durable && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
   if (err != 0) {

@@ -7,10 +7,11 @@
 namespace zt::desk {
 
 // Writes `text` to a new file beside `path` (created exclusively, mode
-// 0600), syncs it and renames it over `path`.  False with *error (naming
-// the path and the reason) when any step fails; `path` is then unchanged
-// and no temporary stays behind.
-bool replace_file(const std::string& path, const std::string& text, std::string* error);
+// 0600), syncs it (unless `durable` is false: a file that can be made
+// again) and renames it over `path`.  False with *error (naming the path
+// and the reason) when any step fails; `path` is then unchanged and no
+// temporary stays behind.
+bool replace_file(const std::string& path, const std::string& text, std::string* error, bool durable = true);
 
 // The whole file; false when it cannot be read.
 bool read_file(const std::string& path, std::string* text);

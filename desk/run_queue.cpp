@@ -151,7 +151,7 @@ bool RunQueue::start(std::string* error) {
       r.ended_at = std::time(nullptr);
       r.has_pdf = r.has_csv = r.has_chart = false;
       for (const char* f : {"/report.pdf", "/report.csv", "/chart.svg"}) ::unlink((run_dir(id) + f).c_str());
-      save(r);
+      save(r, true);
     }
     runs_[id] = r;
   }
@@ -168,12 +168,11 @@ std::string RunQueue::submit(const RunChoices& choices, const std::string& user,
   r.options = choices.options;
   r.location = choices.location;
   r.queued_at = std::time(nullptr);
+  r.args = choices.args;
   if (!ensure_private_dir(run_dir(r.id), error)) return std::string();
-  // The command line is kept beside the run, built here and only here.
-  json args = choices.args;
-  std::string ignored;
-  replace_file(run_dir(r.id) + "/args.json", args.dump(), &ignored);
-  save(r);
+  // Synced only at the end: a record lost before it would only be failed
+  // at the next start anyway.
+  save(r, false);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     runs_[r.id] = r;
@@ -230,9 +229,9 @@ void RunQueue::stop() {
   workers_.clear();
 }
 
-void RunQueue::save(const RunRecord& run) {
+void RunQueue::save(const RunRecord& run, bool durable) {
   std::string ignored;
-  replace_file(run_dir(run.id) + "/run.json", run.to_json().dump(1), &ignored);
+  replace_file(run_dir(run.id) + "/run.json", run.to_json().dump(1), &ignored, durable);
 }
 
 void RunQueue::worker() {
@@ -249,7 +248,8 @@ void RunQueue::worker() {
       r.started_at = std::time(nullptr);
       run = r;
     }
-    save(run);
+    // The state "running" lives in memory: a desk that stops fails the
+    // run whether it was waiting or going.
     execute(&run);
   }
 }
@@ -274,10 +274,10 @@ void RunQueue::finish(RunRecord* run, bool ok, int exit_status, std::string mess
       std::string svg = chart_svg(std::string(entry->chart) + " - " + entry->name,
                                   entry->title + std::string(": ") + describe_choices(run->options),
                                   chart_bars(run->report, csv));
-      run->has_chart = replace_file(dir + "/chart.svg", svg, &error);
+      run->has_chart = replace_file(dir + "/chart.svg", svg, &error, false);
     }
   }
-  save(*run);
+  save(*run, true);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     runs_[run->id] = *run;
@@ -287,16 +287,9 @@ void RunQueue::finish(RunRecord* run, bool ok, int exit_status, std::string mess
 
 void RunQueue::execute(RunRecord* run) {
   const std::string dir = run_dir(run->id);
-  std::string text;
-  json args_json;
-  if (read_file(dir + "/args.json", &text)) args_json = json::parse(text, nullptr, false);
-  if (!args_json.is_array()) {
-    finish(run, false, -1, "The run's options were lost.");
-    return;
-  }
   const std::string program = config_.programs_dir + "/" + run->report;
   std::vector<std::string> args{program};
-  for (const json& a : args_json) args.push_back(a.get<std::string>());
+  args.insert(args.end(), run->args.begin(), run->args.end());
   args.push_back("--output");
   args.push_back("pdf:" + dir + "/report.pdf");
   args.push_back("--csv");

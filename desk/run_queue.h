@@ -53,6 +53,7 @@ struct RunRecord {
   std::string message;
   std::time_t queued_at = 0, started_at = 0, ended_at = 0;
   bool has_pdf = false, has_csv = false, has_chart = false;
+  std::vector<std::string> args;  // the program's options (kept in memory only)
 
   nlohmann::json to_json() const;
   static bool from_json(const nlohmann::json& j, RunRecord* out);
@@ -84,7 +85,7 @@ class RunQueue {
  private:
   void worker();
   void execute(RunRecord* run);
-  void save(const RunRecord& run);
+  void save(const RunRecord& run, bool durable);
   void finish(RunRecord* run, bool ok, int exit_status, std::string message);
 
   RunQueueConfig config_;
