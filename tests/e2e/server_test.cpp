@@ -278,11 +278,13 @@ TEST(ServerFirm, ServerStoppedWhileArcollectGathersMarksTheReportIncomplete) {
                                             "sh " + script + " stop " + server_dir + " >/dev/null 2>&1\n"));
     ASSERT_EQ(chmod((bin + "/helper").c_str(), 0755), 0);
     const std::string csv = work + "/ar.csv";
-    // The first key typed ahead pauses the set-up string and z resumes; the
-    // second, typed while the accounts are gathered, asks whether to go
-    // on; the help key there stops the server, and Y goes on without it.
+    // The demo's report set-up string is three characters (ESC @ SI), and
+    // after a resumed pause the keyboard is asked again before each next
+    // character: three keys typed ahead pause it and z resumes each time;
+    // the fourth, typed while the accounts are gathered, asks whether to
+    // go on; the help key there stops the server, and Y goes on without it.
     RunResult r = demo.run("arcollect")
-                      .keys("<Enter><Enter>P~xz~x<Esc>Y" + std::string(40, 'x'))
+                      .keys("<Enter><Enter>P~xz~xz~xz~x<Esc>Y" + std::string(40, 'x'))
                       .env("PATH", bin + ":/usr/bin:/bin")
                       .env("ZTCSV", csv)
                       .timeout(60)
