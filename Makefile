@@ -74,7 +74,7 @@ bench: setup
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release $(WERROR) >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target benches
-	sh tools/with_test_server.sh sh tools/run_benches.sh $(BENCH_BUILD)/benchbin
+	sh tools/with_test_server.sh --bench sh tools/run_benches.sh $(BENCH_BUILD)/benchbin
 
 demo: build
 	sh tools/demo.sh $(BUILD)

@@ -19,10 +19,10 @@
 // With a database server (ZT_TEST_PGSERVER; make bench starts a throwaway
 // one), the same firm is built again on the server and every report runs
 // there too, in the same run: its best of three, its ratio to the same
-// report on files (target: at most 2 at 100,000 cases), the server
-// transactions per case (each read outside a write is one transaction, so
-// this counts the statements a report sends), and whether its printout is
-// byte for byte the one printed from files.
+// report on files (target: at most 2 at 100,000 cases), the statements
+// per case the server ran for it (marked "*" where the server counts no
+// statements and the figure is its transactions), and whether its
+// printout is byte for byte the one printed from files.
 // Then pnsales, pnmerch and pnservice against each other (target: at most
 // 1.5), and the throughput of eight offices running pnsales one run after
 // another at once against one office doing the same (target: at least 6).
@@ -599,9 +599,15 @@ double parallel_throughput(const FirmBuilder& firm) {
   return many / one;
 }
 
-// The transactions the server has finished in its database so far.
-long long server_transactions(zt::PgConnection& c) {
+// The statements the server has run so far (pg_stat_statements, which the
+// benchmark's server loads), or, without it, the transactions it has
+// finished in its database: each read outside a write is one, so that
+// these undercount only statements inside transactions.  -1 when neither
+// can be read.
+long long server_statements(zt::PgConnection& c, bool* exact) {
   zt::PgResult r;
+  *exact = c.exec("", "SELECT sum(calls)::bigint FROM pg_stat_statements", {}, &r) == 0 && r.rows() == 1;
+  if (*exact) return r.int8(0, 0);
   if (c.exec_simple("SELECT pg_stat_clear_snapshot()") != 0 ||
       c.exec("", "SELECT (xact_commit + xact_rollback)::bigint FROM pg_stat_database WHERE datname = current_database()",
              {}, &r) != 0 ||
@@ -617,19 +623,21 @@ bool measure_on_server(const Report& r, const FirmBuilder& files_firm, const Fir
   g_run_server = bench_server();
   zt::PgConnection stats;
   if (stats.connect(g_run_server, 3000) != 0) return false;
+  if (stats.exec_simple("CREATE EXTENSION IF NOT EXISTS pg_stat_statements") != 0) stats.rollback();
   // One run counted on its own: the server's sessions of the run have
   // ended and reported their counts shortly after it exits.
-  const long long before = server_transactions(stats);
+  bool exact = false;
+  const long long before = server_statements(stats, &exact);
   bool ok = finish_report(r, server_firm, 0, start_report(r, server_firm, 0));
   usleep(700 * 1000);
-  const long long after = server_transactions(stats);
+  const long long after = server_statements(stats, &exact);
   const double t = ok ? best_report(r, server_firm) : -1;
   g_run_server.clear();
   if (t < 0) return false;
   // The printouts: the files' one is of the last files run of this report.
   const bool same = zt::test::read_file(files_firm.path("lpt0.out")) == zt::test::read_file(server_firm.path("lpt0.out"));
-  std::printf("  %-12s %10.3f %10.3f %7.2f %12.2f  %s\n", r.program, t, files_s, t / files_s,
-              before < 0 || after < 0 ? -1.0 : static_cast<double>(after - before - 2) / cases,
+  std::printf("  %-12s %10.3f %10.3f %7.2f %12.2f%s %s\n", r.program, t, files_s, t / files_s,
+              before < 0 || after < 0 ? -1.0 : static_cast<double>(after - before - 1) / cases, exact ? " " : "*",
               same ? "same printout" : "PRINTOUT DIFFERS");
   return same;
 }
@@ -671,7 +679,7 @@ bool measure(int cases) {
     }
     std::printf("the same firm built on the database server in %.1f s (target: each report at most 2 times files)\n",
                 seconds_since(s0));
-    std::printf("  %-12s %10s %10s %7s %12s\n", "report", "server s", "files s", "ratio", "xacts/case");
+    std::printf("  %-12s %10s %10s %7s %12s\n", "report", "server s", "files s", "ratio", "stmts/case");
     for (const Report& r : kReports) {
       // The files' run again just before, so that its printout is the one compared.
       const double f = best_report(r, firm);

@@ -11,6 +11,11 @@
 // memory of ztutil's own (heap and stack) for N and for 4 N records, which
 // must not grow with the input; beside it the peak resident size, which
 // also counts the pages of the data file that SQLite maps for reading.
+// With a database server (ZT_TEST_PGSERVER; make bench starts one), ztutil
+// loads the same file onto the server too, beside a plain COPY of the same
+// rows into the same tables (a records table and a table per key, the keys
+// in their ordered forms) in one transaction: plain / ztutil, at least 0.5
+// is the aim.
 //
 // Usage: bench_ztutil_load [records]   (default 50,000)
 #include <sqlite3.h>
@@ -30,8 +35,10 @@
 
 #include "data/package_files.h"
 #include "data/record_images.h"
-#include "util/dates.h"
+#include "platform/recmgr/key_codec.h"
+#include "platform/recmgr/pg_connection.h"
 #include "platform/recmgr/recmgr_testutil.h"
+#include "util/dates.h"
 
 namespace {
 
@@ -93,8 +100,9 @@ long anon_kb(pid_t pid) {
   return kb;
 }
 
-// ztutil with the arguments as a process of its own: time and peak memory.
-Run run_ztutil(const std::vector<std::string>& args) {
+// ztutil with the arguments as a process of its own: time and peak memory;
+// with `server`, its files on that database server.
+Run run_ztutil(const std::vector<std::string>& args, const std::string& server = "") {
   Run run;
   auto t0 = Clock::now();
   pid_t pid = fork();
@@ -105,6 +113,8 @@ Run run_ztutil(const std::vector<std::string>& args) {
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
+    if (server.empty()) unsetenv("ZTSERVER");
+    else setenv("ZTSERVER", server.c_str(), 1);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -180,6 +190,79 @@ double plain_sqlite(const std::string& path, int n) {
   return s;
 }
 
+// PostgreSQL's binary COPY format.
+void put_u16(std::string* out, uint16_t v) {
+  out->push_back(static_cast<char>(v >> 8));
+  out->push_back(static_cast<char>(v & 0xFF));
+}
+void put_u32(std::string* out, uint32_t v) {
+  put_u16(out, static_cast<uint16_t>(v >> 16));
+  put_u16(out, static_cast<uint16_t>(v & 0xFFFF));
+}
+void put_field(std::string* out, std::string_view b) {
+  put_u32(out, static_cast<uint32_t>(b.size()));
+  out->append(b);
+}
+void put_bigint(std::string* out, int64_t v) {
+  put_u32(out, 8);
+  put_u32(out, static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32));
+  put_u32(out, static_cast<uint32_t>(static_cast<uint64_t>(v)));
+}
+std::string copy_header() {
+  static const char kSignature[] = "PGCOPY\n\377\r\n";
+  std::string out(kSignature, sizeof kSignature);
+  put_u32(&out, 0);
+  put_u32(&out, 0);
+  return out;
+}
+
+// The same records into tables laid out as the record manager lays them on
+// the server, by one plain COPY per table in one transaction; the seconds,
+// or -1.
+double plain_copy(const std::string& server, int n) {
+  const zt::FileSpec& spec = zt::find_package_file("zt1")->spec;
+  zt::PgConnection c;
+  if (c.connect(server, 3000) != 0) return -1;
+  std::string sql = "DROP TABLE IF EXISTS plain_rec; CREATE TABLE plain_rec (pos bigint PRIMARY KEY, data bytea NOT NULL);";
+  for (size_t k = 0; k < spec.keys.size(); ++k) {
+    const std::string t = "plain_key_" + std::to_string(k);
+    sql += "DROP TABLE IF EXISTS " + t + "; CREATE TABLE " + t +
+           (spec.keys[k].duplicates ? " (k bytea NOT NULL, pos bigint NOT NULL, PRIMARY KEY (k, pos));"
+                                    : " (k bytea PRIMARY KEY, pos bigint NOT NULL);");
+  }
+  if (c.exec_simple(sql.c_str()) != 0) return -1;
+  std::mt19937 rng(42);
+  std::vector<std::string> records;
+  for (int i = 0; i < n; ++i) records.push_back(make_record(rng, i));
+  auto t0 = Clock::now();
+  std::string rows = copy_header();
+  std::vector<std::string> key_rows(spec.keys.size(), copy_header());
+  for (int i = 0; i < n; ++i) {
+    put_u16(&rows, 2);
+    put_bigint(&rows, i + 1);
+    put_field(&rows, records[i]);
+    const uint8_t* rec = reinterpret_cast<const uint8_t*>(records[i].data());
+    for (size_t k = 0; k < spec.keys.size(); ++k) {
+      const std::string stored = zt::extract_key(spec, spec.keys[k], rec);
+      const uint8_t* st = reinterpret_cast<const uint8_t*>(stored.data());
+      if (zt::is_null_key(spec.keys[k], st)) continue;
+      put_u16(&key_rows[k], 2);
+      put_field(&key_rows[k], zt::encode_key(spec, spec.keys[k], st));
+      put_bigint(&key_rows[k], i + 1);
+    }
+  }
+  put_u16(&rows, 0xFFFF);
+  if (c.exec_simple("BEGIN") != 0 || c.copy_in("COPY plain_rec (pos, data) FROM STDIN (FORMAT binary)", rows) != 0)
+    return -1;
+  for (size_t k = 0; k < spec.keys.size(); ++k) {
+    put_u16(&key_rows[k], 0xFFFF);
+    const std::string copy = "COPY plain_key_" + std::to_string(k) + " (k, pos) FROM STDIN (FORMAT binary)";
+    if (c.copy_in(copy, key_rows[k]) != 0) return -1;
+  }
+  if (c.exec_simple("COMMIT") != 0) return -1;
+  return seconds_since(t0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -210,6 +293,18 @@ int main(int argc, char** argv) {
               fresh.peak_anon_kb, n, big_run.peak_anon_kb, 4 * n);
   std::printf("  peak resident with the mapped data file:  %ld KiB for %d records, %ld KiB for %d records\n",
               fresh.peak_kb, n, big_run.peak_kb, 4 * n);
+  const char* server = std::getenv("ZT_TEST_PGSERVER");
+  if (server != nullptr && *server != '\0') {
+    const Run on_server = run_ztutil({"load", dir + "/server/zt1", seq}, server);
+    const double copy = plain_copy(server, n);
+    if (!on_server.ok || copy < 0) {
+      std::fprintf(stderr, "the load onto the database server failed\n");
+      return 1;
+    }
+    std::printf("  plain COPY onto the server     %8.3f s\n", copy);
+    std::printf("  ztutil onto the server         %8.3f s   plain / ztutil %.2f (aim >= 0.50), %.1fk records/s\n",
+                on_server.seconds, copy / on_server.seconds, n / on_server.seconds / 1000);
+  }
   std::string cleanup = "rm -rf '" + dir + "'";
   return std::system(cleanup.c_str()) == 0 ? 0 : 1;
 }

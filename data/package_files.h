@@ -47,6 +47,10 @@ class DataFile {
   int status() const { return status_; }
   // One record manager call on the file.
   int call(int op, void* data, uint16_t* len, int key_num) { return BTRV(op, pos_blk_, data, len, key_, key_num); }
+  // Many Inserts at once (btrv_insert_many).
+  int insert_many(const std::vector<std::string>& records, size_t* inserted) {
+    return btrv_insert_many(pos_blk_, records, inserted);
+  }
   // Closes the file (nothing when it is not open); the status of Close.
   int close();
 

@@ -2,8 +2,11 @@
 # A throwaway PostgreSQL server for the tests and benchmarks: its own data
 # directory under DIR, reachable only through a Unix socket in DIR (no TCP),
 # run by an unprivileged user (nobody, when started as root).
-#   pg_test_server.sh start DIR [fast]   starts it and prints its connection
-#                                        string; "fast": no flushing to disk
+#   pg_test_server.sh start DIR [fast|bench]
+#                                        starts it and prints its connection
+#                                        string; "fast": no flushing to disk;
+#                                        "bench": as fast, and counting the
+#                                        statements run (pg_stat_statements)
 #   pg_test_server.sh start DIR login PORT
 #                                        one that asks for a password: the
 #                                        role "office" with the password in
@@ -24,7 +27,8 @@ start)
   mkdir -p "$dir"
   [ "$(id -u)" -eq 0 ] && chown nobody "$dir"
   opts="-c listen_addresses='' -c unix_socket_directories='$dir' -c max_connections=400"
-  [ "$3" = fast ] && opts="$opts -c fsync=off -c full_page_writes=off"
+  case $3 in fast | bench) opts="$opts -c fsync=off -c full_page_writes=off" ;; esac
+  [ "$3" = bench ] && opts="$opts -c shared_preload_libraries=pg_stat_statements"
   user=zt
   auth="-A trust"
   if [ "$3" = login ]; then

@@ -458,4 +458,30 @@ int BTRV(int op, void* pos_blk, void* data_buf, uint16_t* data_len, void* key_bu
   }
 }
 
+int btrv_insert_many(void* pos_blk, const std::vector<std::string>& records, size_t* inserted) {
+  *inserted = 0;
+  Manager& m = manager();
+  std::lock_guard<std::mutex> g(m.mu);
+  if (!m.active) return kStatusInactive;
+  Handle* h = find_handle(m, pos_blk);
+  if (h == nullptr) return kStatusFileNotOpen;
+  if (h->read_only) return kStatusAccessDenied;
+  h->has_current = false;
+  // What an Insert checks of each record comes first: the records before
+  // the first one it would refuse go in, as one Insert after another.
+  std::vector<std::string_view> views;
+  std::vector<OrderedKeys> keys;
+  int refused = kStatusOk;
+  for (const std::string& r : records) {
+    std::string_view record;
+    uint16_t len = static_cast<uint16_t>(std::min<size_t>(r.size(), 0xFFFF));
+    refused = r.size() > 0xFFFF ? static_cast<int>(kStatusInvalidRecordLength) : record_of(*h, r.data(), &len, &record);
+    if (refused != kStatusOk) break;
+    views.push_back(record);
+    keys.push_back(ordered_keys_of(h->file->spec(), reinterpret_cast<const uint8_t*>(record.data())));
+  }
+  int st = h->file->insert_many(views, keys, inserted);
+  return st != kStatusOk ? st : refused;
+}
+
 }  // namespace zt

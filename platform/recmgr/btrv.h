@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace zt {
 
@@ -130,5 +132,15 @@ inline constexpr int kAltSequenceSize = 1 + 8 + 256;
 // Returns the status (0 for success).
 [[nodiscard]] int BTRV(int op, void* pos_blk, void* data_buf, uint16_t* data_len,
          void* key_buf, int key_num);
+
+// Many Inserts at once, for loading a file: the records into the file open
+// at `pos_blk`, in order, as that many Inserts (key number 0) would,
+// stopping at the first one refused, whose status is answered; `*inserted`
+// is how many went in before it.  Inside a transaction (Begin on that
+// block) the storage engine may send them together (the database server
+// copies them in a few statements); a refusal there leaves the
+// transaction for the caller to abort.  The file has no current record
+// afterwards.
+[[nodiscard]] int btrv_insert_many(void* pos_blk, const std::vector<std::string>& records, size_t* inserted);
 
 }  // namespace zt

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -211,6 +212,32 @@ int PgConnection::exec_simple(const char* sql) {
   int st = (es == PGRES_COMMAND_OK || es == PGRES_TUPLES_OK) ? kStatusOk : status_of_failure(r);
   pq_->PQclear(r);
   return st;
+}
+
+int PgConnection::copy_in(const std::string& sql, std::string_view data) {
+  if (conn_ == nullptr || getpid() != owner_) return kStatusServerUnreachable;
+  pg_result* r = pq_->PQexec(conn_, sql.c_str());
+  if (pq_->PQresultStatus(r) != PGRES_COPY_IN) {
+    int st = status_of_failure(r);
+    pq_->PQclear(r);
+    return st;
+  }
+  pq_->PQclear(r);
+  // Handed over in pieces of at most 1 MiB (the call takes an int).
+  constexpr size_t kPiece = 1 << 20;
+  bool sent = true;
+  for (size_t at = 0; sent && at < data.size(); at += kPiece) {
+    const size_t n = std::min(kPiece, data.size() - at);
+    sent = pq_->PQputCopyData(conn_, data.data() + at, static_cast<int>(n)) == 1;
+  }
+  if (pq_->PQputCopyEnd(conn_, sent ? nullptr : "the client failed to send the rows") != 1)
+    return kStatusServerUnreachable;
+  int st = kStatusOk;
+  while ((r = pq_->PQgetResult(conn_)) != nullptr) {
+    if (st == kStatusOk && pq_->PQresultStatus(r) != PGRES_COMMAND_OK) st = status_of_failure(r);
+    pq_->PQclear(r);
+  }
+  return sent ? st : (st == kStatusOk ? kStatusIoError : st);
 }
 
 bool PgConnection::in_transaction() const {

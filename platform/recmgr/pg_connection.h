@@ -89,6 +89,9 @@ class PgConnection {
                          PgResult* out = nullptr);
   // A statement without parameters or rows ("BEGIN", "COMMIT").
   [[nodiscard]] int exec_simple(const char* sql);
+  // Runs the COPY ... FROM STDIN statement `sql` with `data` as its input
+  // (in the format the statement names) and answers the status.
+  [[nodiscard]] int copy_in(const std::string& sql, std::string_view data);
 
   // True inside an open transaction (one that still has to be committed
   // or rolled back).

@@ -17,9 +17,9 @@ namespace zt {
 // Every libpq function the record manager calls.
 #define ZT_PQ_FUNCTIONS(X)                                                                                    \
   X(PQclear) X(PQconnectdbParams) X(PQconninfoFree) X(PQconninfoParse) X(PQerrorMessage) X(PQexec)            \
-  X(PQexecParams) X(PQexecPrepared) X(PQfinish) X(PQfreemem) X(PQgetisnull) X(PQgetlength) X(PQgetvalue)       \
-  X(PQntuples) X(PQprepare) X(PQresultErrorField) X(PQresultStatus) X(PQsetNoticeProcessor) X(PQstatus)        \
-  X(PQtransactionStatus)
+  X(PQexecParams) X(PQexecPrepared) X(PQfinish) X(PQfreemem) X(PQgetisnull) X(PQgetlength) X(PQgetResult)      \
+  X(PQgetvalue) X(PQntuples) X(PQprepare) X(PQputCopyData) X(PQputCopyEnd) X(PQresultErrorField)                \
+  X(PQresultStatus) X(PQsetNoticeProcessor) X(PQstatus) X(PQtransactionStatus)
 
 struct PqLibrary {
   ZT_PQ_FUNCTIONS(ZT_LIBRARY_FUNCTION)

@@ -76,6 +76,21 @@ class StoredFile {
   [[nodiscard]] virtual int read(uint32_t position, FoundEntry* found) = 0;
 
   [[nodiscard]] virtual int insert(std::string_view record, const OrderedKeys& keys, uint32_t* position) = 0;
+  // Inserts the records in order, as that many inserts would, stopping at
+  // the first one refused (its status is answered); `*inserted` is how many
+  // went in before it.  Inside the caller's transaction an engine may send
+  // them together; what a refusal leaves of the call's records is then for
+  // the caller to abandon with the transaction.
+  [[nodiscard]] virtual int insert_many(const std::vector<std::string_view>& records,
+                                        const std::vector<OrderedKeys>& keys, size_t* inserted) {
+    *inserted = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+      uint32_t position = 0;
+      if (int st = insert(records[i], keys[i], &position); st != 0) return st;
+      *inserted = i + 1;
+    }
+    return 0;
+  }
   // `old_keys_of` gives the ordered keys of the record as it stands; it is
   // called on the stored record inside the write, so that a change another
   // writer made just before is the one undone in the key indexes.

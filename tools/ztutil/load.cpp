@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -73,37 +74,84 @@ class SeqSource : public RecordSource {
     ++count_;
     return kRecord;
   }
-  std::string where() const override {
-    return "record " + std::to_string(count_) + " (line " + std::to_string(count_) + " of " + seq_path_ + ")";
+  std::string where() const override { return where_of(count_); }
+  long mark() const override { return count_; }
+  std::string refusal_at(long mark, const std::string& path, int status) const override {
+    return path + ": " + where_of(mark) + " refused: " + status_words(status);
   }
 
  private:
+  std::string where_of(long number) const {
+    return "record " + std::to_string(number) + " (line " + std::to_string(number) + " of " + seq_path_ + ")";
+  }
+
   SeqReader reader_;
   std::string seq_path_;
   long count_ = 0;
 };
 
+// Records handed to the record manager at once inside the load's
+// transaction (the database server copies each such batch in a few
+// statements), and the bytes at which a batch is handed over sooner.
+constexpr size_t kBatchRecords = 2000;
+constexpr size_t kBatchBytes = 8u << 20;
+
 // The records of the source into the open file, in order.  The caller
-// makes them all or none.  Returns the count, or -1 after the fault was
-// printed.
+// makes them all or none.  With `inserted` (an engine without
+// transactions, whose records the caller may have to take back), or from
+// a source that cannot name an earlier record, each record goes in on its
+// own; otherwise in batches.  Returns the count, or -1 after the fault was
+// printed: the first fault in the order of the input, whether in reading
+// or in inserting.
 long insert_all(DataFile& file, const FileSpec& spec, RecordSource* source, const std::string& path,
                 std::vector<uint32_t>* inserted) {
   std::string record;
   std::vector<char> buf(kMaxSeqRecord);
   const bool variable = (spec.file_flags & kFileVariableLength) != 0;
   long count = 0;
+  std::vector<std::string> batch;
+  std::vector<long> marks;  // the source's mark of each record of the batch
+  size_t batch_bytes = 0;
+  // Hands the batch over: false after the refusal of one of its records
+  // was printed.
+  auto flush = [&]() {
+    if (batch.empty()) return true;
+    size_t done = 0;
+    const int st = file.insert_many(batch, &done);
+    if (st != kStatusOk) {
+      fail(source->refusal_at(marks[std::min(done, marks.size() - 1)], path, st) + kNothingLoaded);
+      return false;
+    }
+    batch.clear();
+    marks.clear();
+    batch_bytes = 0;
+    return true;
+  };
   for (;;) {
     RecordSource::Result got = source->next(&record);
-    if (got == RecordSource::kEnd) return count;
-    if (got == RecordSource::kFault) return -1;
+    if (got == RecordSource::kEnd) return flush() ? count : -1;
+    // The source printed its fault; a record refused among those before
+    // it is told as well.
+    if (got == RecordSource::kFault) {
+      (void)flush();
+      return -1;
+    }
     ++count;
     // A record is never cut to the record length nor padded to it: a file
     // of fixed-length records takes exactly that length, a file of
     // variable-length records at least it.
     if (variable ? record.size() < spec.record_length : record.size() != spec.record_length) {
+      if (!flush()) return -1;
       fail(source->where() + " is " + std::to_string(record.size()) + " bytes long; the records of " + path +
            " are " + (variable ? "at least " : "") + std::to_string(spec.record_length) + " bytes" + kNothingLoaded);
       return -1;
+    }
+    if (inserted == nullptr && source->mark() >= 0) {
+      batch_bytes += record.size();
+      batch.push_back(record);
+      marks.push_back(source->mark());
+      if ((batch.size() >= kBatchRecords || batch_bytes >= kBatchBytes) && !flush()) return -1;
+      continue;
     }
     std::memcpy(buf.data(), record.data(), record.size());
     uint16_t len = static_cast<uint16_t>(record.size());

@@ -23,6 +23,16 @@ class RecordSource {
   // Why the record manager refused the last record (status `status`), in
   // words; the data file is `path`.
   virtual std::string refusal(const std::string& path, int status) const;
+  // A mark of the last record (its number, its line), for a refusal found
+  // after later records were read: the load hands records over in batches
+  // when the source can name an earlier one.  -1 (the default): it cannot,
+  // and each record goes in before the next is read.
+  virtual long mark() const { return -1; }
+  // As refusal(), of the record that had the mark `mark`.
+  virtual std::string refusal_at(long mark, const std::string& path, int status) const {
+    (void)mark;
+    return refusal(path, status);
+  }
 };
 
 // Loads every record of `source` into the data file at `path`, creating

@@ -179,6 +179,45 @@ TEST_F(ZtutilLoadSave, RecordsOfAnotherLengthAreRefusedWithTheirNumber) {
   }
 }
 
+// A record whose unique key is taken, by a record of the file or by one
+// loaded before it, is refused with its number wherever it falls among
+// the records the load hands over together, and nothing is loaded; a
+// record of another length after it is not the fault reported.
+TEST_F(ZtutilLoadSave, TakenUniqueKeyIsRefusedWithItsNumber) {
+  auto header = [](int i) {
+    CaseSpec c;
+    c.record_type = 'A';
+    c.name = "CASE " + std::to_string(i);
+    c.account = std::to_string(100000 + i);
+    return case_header_record(c);
+  };
+  ASSERT_TRUE(test::write_file(path("first.seq"), seq({header(0)})));
+  ASSERT_EQ(ztutil({"load", path("zt1"), path("first.seq")}).exit_status, 0);
+  ASSERT_EQ(firm.record_count("zt1"), 1);
+  struct Case {
+    int at;     // the record number of the taken key
+    int taken;  // whose key it repeats
+  };
+  // In the first batch, at the end of one, in a later one; the file's own
+  // record, then one of the load's.
+  const Case cases[] = {{5, 0}, {2000, 0}, {2001, 0}, {4500, 0}, {3000, 12}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE("record " + std::to_string(k.at));
+    std::vector<std::string> records;
+    for (int i = 1; i <= 5000; ++i) records.push_back(header(i == k.at ? k.taken : i));
+    records.push_back(header(9999).substr(1));  // one byte short, after the refused record
+    ASSERT_TRUE(test::write_file(path("in.seq"), seq(records)));
+    RunResult r = ztutil({"load", path("zt1"), path("in.seq")});
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_NE(r.stderr_text.find("record " + std::to_string(k.at) + " (line " + std::to_string(k.at) + " of " +
+                                 path("in.seq") + ") refused: status 5"),
+              std::string::npos)
+        << r.stderr_text;
+    EXPECT_NE(r.stderr_text.find("; nothing loaded"), std::string::npos) << r.stderr_text;
+    EXPECT_EQ(firm.record_count("zt1"), 1);
+  }
+}
+
 // A directory, a device or a socket is refused before it is read, and so
 // is /dev/zero under a memory limit; a pipe is read like a file, and a
 // large input loads in bounded memory.

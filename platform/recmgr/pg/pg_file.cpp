@@ -13,6 +13,39 @@ namespace {
 // most kSnapshotMaxMs; then the file reads afresh and sees other writers' work.
 constexpr int kReadAheadMax = 512;
 
+// Fewer records than this go in one by one: COPY's own statements would
+// cost as much.
+constexpr size_t kCopyMinRecords = 8;
+
+// PostgreSQL's binary COPY format: a header, per row the field count and
+// each field as its length and bytes (integers in network byte order), and
+// a trailer.
+void put_u16(std::string* out, uint16_t v) {
+  out->push_back(static_cast<char>(v >> 8));
+  out->push_back(static_cast<char>(v & 0xFF));
+}
+void put_u32(std::string* out, uint32_t v) {
+  put_u16(out, static_cast<uint16_t>(v >> 16));
+  put_u16(out, static_cast<uint16_t>(v & 0xFFFF));
+}
+void put_bigint(std::string* out, int64_t v) {
+  put_u32(out, 8);
+  put_u32(out, static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32));
+  put_u32(out, static_cast<uint32_t>(static_cast<uint64_t>(v) & 0xFFFFFFFFu));
+}
+void put_bytes(std::string* out, std::string_view b) {
+  put_u32(out, static_cast<uint32_t>(b.size()));
+  out->append(b);
+}
+std::string copy_header() {
+  static const char kSignature[] = "PGCOPY\n\377\r\n";
+  std::string out(kSignature, sizeof kSignature);  // with its closing NUL, as the format has it
+  put_u32(&out, 0);  // flags
+  put_u32(&out, 0);  // header extension length
+  return out;
+}
+void put_trailer(std::string* out) { put_u16(out, 0xFFFF); }
+
 }  // namespace
 
 std::string PgFile::seek_sql(int key, SeekMode mode) const {
@@ -50,15 +83,23 @@ std::string PgFile::seek_sql(int key, SeekMode mode) const {
   return sql + " LIMIT $3";
 }
 
-int PgFile::query(int key, SeekMode mode, std::string_view ordered_key, uint32_t position, int limit) {
-  // A fresh position reads one row through a statement of its own: with the
-  // limit fixed in its text the server plans it as the single index probe
-  // it is, where a limit given as a parameter is planned for many rows.
+int PgFile::query(int key, SeekMode mode, std::string_view ordered_key, uint32_t position, int limit,
+                  bool fixed_limit) {
+  // A fresh position reads through a statement of its own for its limit:
+  // with the limit fixed in its text the server plans it as the short index
+  // probe it is, where a limit given as a parameter is planned for many
+  // rows.
   std::string name = "seek_" + std::to_string(key + 1) + "_" + std::to_string(static_cast<int>(mode));
   std::string sql = seek_sql(key, mode);
-  if (limit == 1) {
-    name += "_1";
-    sql.replace(sql.rfind("LIMIT $3"), std::string::npos, "LIMIT 1");
+  if (fixed_limit) {
+    // Built by appending (g++ 12 warns falsely about "x" + string in an
+    // optimised build).
+    const std::string n = std::to_string(limit);
+    name += '_';
+    name += n;
+    std::string fixed = "LIMIT ";
+    fixed += n;
+    sql.replace(sql.rfind("LIMIT $3"), std::string::npos, fixed);
   }
   std::vector<PgParam> params{key == kPhysicalOrder ? PgParam::null() : PgParam::of_bytes(ordered_key),
                               PgParam::of_int8(position), PgParam::of_int8(limit)};
@@ -76,12 +117,27 @@ int PgFile::query(int key, SeekMode mode, std::string_view ordered_key, uint32_t
   return kStatusOk;
 }
 
+void PgFile::remember_scan_use() {
+  if (counted_key_ < kPhysicalOrder) return;
+  rows_used_[static_cast<size_t>(counted_key_ + 1)] = scan_used_;
+  counted_key_ = kPhysicalOrder - 1;
+}
+
+int PgFile::fresh_limit(int key) const {
+  const int used = rows_used_[static_cast<size_t>(key + 1)];
+  if (used <= 1) return 1;
+  int limit = 2;
+  while (limit < used + 1 && limit < kReadAheadMax) limit *= 2;
+  return limit;
+}
+
 int PgFile::hand_out(FoundEntry* found) {
   if (next_row_ >= rows_.rows()) {
     end_scan();
     return kStatusEndOfFile;
   }
   int row = next_row_++;
+  ++scan_used_;
   int64_t pos = rows_.int8(row, 1);
   if (pos <= 0 || pos > 0xFFFFFFFFLL) return kStatusIoError;
   found->position = static_cast<uint32_t>(pos);
@@ -108,15 +164,22 @@ int PgFile::seek(int key, SeekMode mode, std::string_view ordered_key, uint32_t 
     // The rows read ahead are used up: read the next, more of them.
     next_limit_ = std::min(next_limit_ * 8, kReadAheadMax);
     std::string last = scan_last_key_;
-    int st = query(key, mode, last, scan_last_pos_, next_limit_);
+    int st = query(key, mode, last, scan_last_pos_, next_limit_, /*fixed_limit=*/false);
     if (st != kStatusOk) return st;
     return hand_out(found);
   }
   // A fresh position: one row, since a Get Equal or a single Get Next may
   // be all the caller wants; a scan that goes on reads ahead more and more.
-  next_limit_ = 1;
-  int st = query(key, mode, ordered_key, position, next_limit_);
+  // A fresh position reads as many rows as the last scan from a fresh
+  // position on this key used: one for a Get Equal on its own, a few for
+  // the transactions of one account; a scan that goes on reads ahead more
+  // and more.
+  remember_scan_use();
+  next_limit_ = fresh_limit(key);
+  int st = query(key, mode, ordered_key, position, next_limit_, /*fixed_limit=*/true);
   if (st != kStatusOk) return st;
+  scan_used_ = 0;
+  counted_key_ = key;
   return hand_out(found);
 }
 
@@ -189,6 +252,72 @@ int PgFile::insert(std::string_view record, const OrderedKeys& keys, uint32_t* p
   if (st != kStatusOk) return st;
   *position = static_cast<uint32_t>(pos);
   return kStatusOk;
+}
+
+int PgFile::insert_many(const std::vector<std::string_view>& records, const std::vector<OrderedKeys>& keys,
+                        size_t* inserted) {
+  *inserted = 0;
+  if (!in_txn_ || txn_lost_ || records.size() < kCopyMinRecords)
+    return StoredFile::insert_many(records, keys, inserted);
+  end_scan();
+  int st = conn_->exec_simple("SAVEPOINT zt_copy");
+  if (st != kStatusOk) {
+    lose_transaction();
+    return st;
+  }
+  st = copy_rows(records, keys);
+  if (st == kStatusOk) {
+    st = conn_->exec_simple("RELEASE SAVEPOINT zt_copy");
+    if (st != kStatusOk) lose_transaction();
+    else *inserted = records.size();
+    return st;
+  }
+  if (conn_->exec_simple("ROLLBACK TO SAVEPOINT zt_copy") != kStatusOk ||
+      conn_->exec_simple("RELEASE SAVEPOINT zt_copy") != kStatusOk) {
+    lose_transaction();
+    return st == kStatusOk ? kStatusIoError : st;
+  }
+  if (st == kStatusServerUnreachable) return st;
+  return StoredFile::insert_many(records, keys, inserted);
+}
+
+// Inside a savepoint: reserves a position for each record, then copies the
+// records and, per key, their key rows.
+int PgFile::copy_rows(const std::vector<std::string_view>& records, const std::vector<OrderedKeys>& keys) {
+  PgResult r;
+  int st = conn_->exec("reserve",
+                       "SELECT nextval(pg_get_serial_sequence('" + pg_rec_table(id_) +
+                           "', 'pos')) FROM generate_series(1, $1)",
+                       {PgParam::of_int8(static_cast<int64_t>(records.size()))}, &r);
+  if (st != kStatusOk) return st;
+  if (r.rows() != static_cast<int>(records.size())) return kStatusIoError;
+  std::vector<int64_t> positions(records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    positions[i] = r.int8(static_cast<int>(i), 0);
+    if (positions[i] <= 0 || positions[i] > 0xFFFFFFFFLL) return kStatusIoError;  // positions are 32 bits
+  }
+  std::string rows = copy_header();
+  for (size_t i = 0; i < records.size(); ++i) {
+    put_u16(&rows, 2);
+    put_bigint(&rows, positions[i]);
+    put_bytes(&rows, records[i]);
+  }
+  put_trailer(&rows);
+  st = conn_->copy_in("COPY " + pg_rec_table(id_) + " (pos, data) FROM STDIN (FORMAT binary)", rows);
+  for (size_t k = 0; st == kStatusOk && k < spec_.keys.size(); ++k) {
+    rows = copy_header();
+    bool any = false;
+    for (size_t i = 0; i < records.size(); ++i) {
+      if (k >= keys[i].size() || !keys[i][k].has_value()) continue;
+      put_u16(&rows, 2);
+      put_bytes(&rows, *keys[i][k]);
+      put_bigint(&rows, positions[i]);
+      any = true;
+    }
+    put_trailer(&rows);
+    if (any) st = conn_->copy_in("COPY " + pg_key_table(id_, k) + " (k, pos) FROM STDIN (FORMAT binary)", rows);
+  }
+  return st;
 }
 
 // Opens the batch of an accelerated file, unless one is open (or the

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/recmgr/engine_rules.h"
 #include "platform/recmgr/pg_connection.h"
@@ -17,7 +18,11 @@ namespace zt {
 class PgFile : public StoredFile {
  public:
   PgFile(std::unique_ptr<PgConnection> conn, int id, FileSpec spec, bool batch_inserts)
-      : conn_(std::move(conn)), id_(id), spec_(std::move(spec)), batch_(batch_inserts) {}
+      : conn_(std::move(conn)),
+        id_(id),
+        spec_(std::move(spec)),
+        batch_(batch_inserts),
+        rows_used_(spec_.keys.size() + 1, 0) {}
   ~PgFile() override {
     // Close reports a failed commit through finish(); a file dropped
     // without Close (the process ending) can only try.  The caller's
@@ -32,6 +37,12 @@ class PgFile : public StoredFile {
                          FoundEntry* found) override;
   [[nodiscard]] int read(uint32_t position, FoundEntry* found) override;
   [[nodiscard]] int insert(std::string_view record, const OrderedKeys& keys, uint32_t* position) override;
+  // Inside the caller's transaction, the records and their key rows go in
+  // through COPY, one statement per table; when the server refuses that
+  // (a unique key taken), it is taken back and the records go in one by
+  // one, which stops at the refused record with its status.
+  [[nodiscard]] int insert_many(const std::vector<std::string_view>& records, const std::vector<OrderedKeys>& keys,
+                                size_t* inserted) override;
   [[nodiscard]] int update(uint32_t position, const KeysOfRecord& old_keys_of, std::string_view record,
                            const OrderedKeys& keys) override;
   [[nodiscard]] int remove(uint32_t position, const KeysOfRecord& old_keys_of) override;
@@ -45,10 +56,20 @@ class PgFile : public StoredFile {
   [[nodiscard]] int abort_transaction() override { return close_transaction(/*make=*/false); }
 
  private:
-  [[nodiscard]] int query(int key, SeekMode mode, std::string_view ordered_key, uint32_t position, int limit);
+  // Reads up to `limit` rows from the position; `fixed_limit` writes the
+  // limit into the statement's text (a statement of its own per limit).
+  [[nodiscard]] int query(int key, SeekMode mode, std::string_view ordered_key, uint32_t position, int limit,
+                          bool fixed_limit);
+  // Notes how many rows the scan begun at the last fresh position used.
+  void remember_scan_use();
+  // The rows a fresh position on `key` reads: 1, or, when the last scan
+  // from a fresh position on that key used more, the next power of two
+  // above what it used (at most kReadAheadMax).
+  int fresh_limit(int key) const;
   [[nodiscard]] int hand_out(FoundEntry* found);
   void end_scan() { scan_active_ = false; }
   [[nodiscard]] int flush_batch();
+  [[nodiscard]] int copy_rows(const std::vector<std::string_view>& records, const std::vector<OrderedKeys>& keys);
   [[nodiscard]] int open_batch();
   [[nodiscard]] int batch_written(int st);
   [[nodiscard]] int lock_record(uint32_t position, const KeysOfRecord& keys_of, OrderedKeys* keys, bool in_batch);
@@ -82,6 +103,11 @@ class PgFile : public StoredFile {
   long long scan_started_ = 0;
   std::string scan_last_key_;
   uint32_t scan_last_pos_ = 0;
+  // Rows handed out since the last fresh position (on counted_key_), and
+  // per key (index key + 1) how many the last such scan used.
+  int scan_used_ = 0;
+  int counted_key_ = kPhysicalOrder - 1;
+  std::vector<int> rows_used_;
 };
 
 }  // namespace zt
