@@ -10,6 +10,11 @@
 //                 transaction for all of them)
 //   scan key 1    Get First + Get Next through the whole file by key 1
 //   equal key 0   random Get Equal by key 0
+// Plain SQLite runs with the record manager's own settings, so that the
+// ratio is the record manager's overhead: no connection mutex and no
+// memory statistics, the database read through a memory map, the same
+// log and checkpoint settings, and for the batch the log written without
+// waiting for the disk, as an accelerated file is.
 //
 // Usage: bench_recmgr [records]
 #include <sqlite3.h>
@@ -100,13 +105,23 @@ void check_sqlite(int rc, const char* what) {
   }
 }
 
+// Opens a database as the record manager opens its files: without the
+// connection mutex, read through a memory map, with its busy wait.
+int open_tuned(const std::string& path, int flags, sqlite3** db) {
+  int rc = sqlite3_open_v2(path.c_str(), db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  sqlite3_busy_timeout(*db, 3000);
+  sqlite3_exec(*db, "PRAGMA mmap_size = 1099511627776", nullptr, nullptr, nullptr);
+  return SQLITE_OK;
+}
+
 struct Raw {
   sqlite3* db = nullptr;
   sqlite3_stmt *begin = nullptr, *commit = nullptr, *ins_rec = nullptr;
   std::vector<sqlite3_stmt*> ins_key;
 
   explicit Raw(const std::string& path) {
-    check_sqlite(sqlite3_open(path.c_str(), &db), "open");
+    check_sqlite(open_tuned(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &db), "open");
     sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 10000;",
                  nullptr, nullptr, nullptr);
     std::string sql = "CREATE TABLE records (id INTEGER PRIMARY KEY, data BLOB NOT NULL);";
@@ -163,6 +178,9 @@ struct Figure {
 
 int main(int argc, char** argv) {
   using namespace zt;
+  // As the record manager starts SQLite: no memory statistics (a
+  // process-wide mutex on every allocation).
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   int n = argc > 1 ? std::atoi(argv[1]) : 200000;
   if (n < 100) n = 100;
   int lookups = n / 2;
@@ -210,6 +228,7 @@ int main(int argc, char** argv) {
     t0 = Clock::now();
     for (int i = 0; i < durable; ++i) raw.insert(recs[i], true);
     raw_insert = durable / seconds_since(t0);
+    sqlite3_exec(raw.db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);  // as an accelerated file
     t0 = Clock::now();
     Raw::step(raw.begin, "begin");
     for (int i = durable; i < n; ++i) raw.insert(recs[i], false);
@@ -230,7 +249,8 @@ int main(int argc, char** argv) {
   double ours_scan = seen / seconds_since(t0);
   if (seen != n) std::fprintf(stderr, "scan saw %d of %d\n", seen, n);
   sqlite3* db = nullptr;
-  sqlite3_open((dir + "/raw").c_str(), &db);
+  if (open_tuned(dir + "/raw", SQLITE_OPEN_READONLY, &db) != SQLITE_OK) return 1;
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);  // one read transaction, as a scan shares one
   sqlite3_stmt* scan = nullptr;
   sqlite3_prepare_v2(db,
                      "SELECT x.k, x.id, r.data FROM key_1 AS x CROSS JOIN records AS r ON r.id = x.id "
@@ -278,6 +298,7 @@ int main(int argc, char** argv) {
   }
   double raw_equal = lookups / seconds_since(t0);
   sqlite3_finalize(eq);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(db);
   figures.push_back({"equal key 0", ours_equal, raw_equal});
   (void)BTRV(kOpClose, pos, nullptr, nullptr, nullptr, 0);
