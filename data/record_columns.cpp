@@ -88,78 +88,115 @@ std::string character_words(char32_t c) {
 
 // ---- Values -----------------------------------------------------------------
 
-std::string text_value(const uint8_t* rec, const FlatColumn& c, bool blank_padded) {
+void append_cp437_text(std::string_view bytes, std::string* out) {
+  for (char ch : bytes) {
+    const auto b = static_cast<uint8_t>(ch);
+    if (b >= 0x20 && b < 0x7F) out->push_back(ch);
+    else append_cp437_utf8(out, b);
+  }
+}
+
+void text_value(const uint8_t* rec, const FlatColumn& c, bool blank_padded, std::string* out) {
   std::string_view bytes(reinterpret_cast<const char*>(rec + c.offset), c.width);
   size_t end = bytes.find('\0');
   if (end != std::string_view::npos) bytes = bytes.substr(0, end);
   if (blank_padded)
     while (!bytes.empty() && bytes.back() == ' ') bytes.remove_suffix(1);
-  return cp437_bytes_to_utf8(bytes);
+  append_cp437_text(bytes, out);
 }
 
-std::string control_value(const uint8_t* rec, const FlatColumn& c) {
-  std::string out;
+void control_value(const uint8_t* rec, const FlatColumn& c, std::string* out) {
+  static const char kHex[] = "0123456789abcdef";
   for (uint32_t i = 0; i < c.width; ++i) {
     const uint8_t b = rec[c.offset + i];
     if (b == 0) break;
     if (b == 0x1B) {
-      out += "\\e";
+      out->append("\\e");
     } else if (b == '\\') {
-      out += "\\\\";
+      out->append("\\\\");
     } else if (b < 0x20 || b >= 0x7F) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", b);
-      out += buf;
+      const char esc[4] = {'\\', 'x', kHex[b >> 4], kHex[b & 0xF]};
+      out->append(esc, 4);
     } else {
-      out.push_back(static_cast<char>(b));
+      out->push_back(static_cast<char>(b));
     }
   }
-  return out;
 }
 
-std::string amount_value(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.2f", v);
-  return buf;
+void amount_value(double v, std::string* out) {
+  char buf[400];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
+  out->append(buf, ec == std::errc() ? end : buf);
 }
 
 template <class T>
-std::string rate_value(T v) {
+void rate_value(T v, std::string* out) {
   char buf[400];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-  if (ec != std::errc()) return "?";
-  return std::string(buf, end);
+  if (ec != std::errc()) out->push_back('?');
+  else out->append(buf, end);
 }
 
-std::string date_value(PackedDate d) {
-  if (d == 0) return "";
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", date_year(d), date_month(d), date_day(d));
-  return buf;
+template <class T>
+void integer_value(T v, std::string* out) {
+  char buf[24];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  out->append(buf, end);
 }
 
-std::string value_of(const uint8_t* rec, const FlatColumn& c) {
+void date_value(PackedDate d, std::string* out) {
+  if (d == 0) return;
+  const int y = date_year(d), m = date_month(d), day = date_day(d);
+  const char text[10] = {static_cast<char>('0' + y / 1000 % 10), static_cast<char>('0' + y / 100 % 10),
+                         static_cast<char>('0' + y / 10 % 10),   static_cast<char>('0' + y % 10),
+                         '-',
+                         static_cast<char>('0' + m / 10 % 10),   static_cast<char>('0' + m % 10),
+                         '-',
+                         static_cast<char>('0' + day / 10 % 10), static_cast<char>('0' + day % 10)};
+  out->append(text, sizeof text);
+  // A month or day beyond two digits is shown whole, for the warning.
+  if (m > 99 || day > 99) {
+    out->clear();
+    integer_value(y, out);
+    out->push_back('-');
+    integer_value(m, out);
+    out->push_back('-');
+    integer_value(day, out);
+  }
+}
+
+// The column's value of the record, appended to `out`.
+void value_of(const uint8_t* rec, const FlatColumn& c, std::string* out) {
   switch (c.type) {
-    case ColumnType::kText: return text_value(rec, c, false);
-    case ColumnType::kBlankText: return text_value(rec, c, true);
-    case ColumnType::kControl: return control_value(rec, c);
-    case ColumnType::kByte: return std::to_string(get_byte(rec, ByteField{c.offset}));
-    case ColumnType::kFlag8: return get_byte(rec, ByteField{c.offset}) != 0 ? "Y" : "N";
-    case ColumnType::kInt16: return std::to_string(get_i16(rec, I16Field{c.offset}));
-    case ColumnType::kFlag16: return get_i16(rec, I16Field{c.offset}) != 0 ? "Y" : "N";
-    case ColumnType::kNumber16: return std::to_string(get_i16(rec, I16Field{c.offset}) + 1);
-    case ColumnType::kAmount32: return amount_value(get_f32(rec, F32Field{c.offset}));
-    case ColumnType::kRate32: return rate_value(get_f32(rec, F32Field{c.offset}));
-    case ColumnType::kAmount64: return amount_value(get_f64(rec, F64Field{c.offset}));
-    case ColumnType::kRate64: return rate_value(get_f64(rec, F64Field{c.offset}));
-    case ColumnType::kDate: return date_value(get_date(rec, DateField{c.offset}));
+    case ColumnType::kText: return text_value(rec, c, false, out);
+    case ColumnType::kBlankText: return text_value(rec, c, true, out);
+    case ColumnType::kControl: return control_value(rec, c, out);
+    case ColumnType::kByte: return integer_value(get_byte(rec, ByteField{c.offset}), out);
+    case ColumnType::kFlag8: return out->push_back(get_byte(rec, ByteField{c.offset}) != 0 ? 'Y' : 'N');
+    case ColumnType::kInt16: return integer_value(get_i16(rec, I16Field{c.offset}), out);
+    case ColumnType::kFlag16: return out->push_back(get_i16(rec, I16Field{c.offset}) != 0 ? 'Y' : 'N');
+    case ColumnType::kNumber16: return integer_value(get_i16(rec, I16Field{c.offset}) + 1, out);
+    case ColumnType::kAmount32: return amount_value(get_f32(rec, F32Field{c.offset}), out);
+    case ColumnType::kRate32: return rate_value(get_f32(rec, F32Field{c.offset}), out);
+    case ColumnType::kAmount64: return amount_value(get_f64(rec, F64Field{c.offset}), out);
+    case ColumnType::kRate64: return rate_value(get_f64(rec, F64Field{c.offset}), out);
+    case ColumnType::kDate: return date_value(get_date(rec, DateField{c.offset}), out);
     case ColumnType::kTable: break;
   }
   assert(false && "a table is never a column of its own");
-  return "";
 }
 
 // ---- Parsing ----------------------------------------------------------------
+
+// The value in quotes, for a refusal.
+std::string quoted(std::string_view v) {
+  std::string s;
+  s.reserve(v.size() + 2);
+  s.push_back('"');
+  s.append(v);
+  s.push_back('"');
+  return s;
+}
 
 bool all_digits(std::string_view s) {
   if (s.empty()) return false;
@@ -175,7 +212,7 @@ bool parse_integer(std::string_view v, long lo, long hi, long* out, std::string*
   long n = 0;
   auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
   if (!all_digits(digits) || ec == std::errc::invalid_argument || end != v.data() + v.size()) {
-    *reason = "\"" + std::string(v) + "\" is not a whole number";
+    *reason = quoted(v) + " is not a whole number";
     return false;
   }
   if (ec == std::errc::result_out_of_range || n < lo || n > hi) {
@@ -210,7 +247,7 @@ bool parse_amount(std::string_view v, T* out, std::string* reason) {
   }
   size_t places = 0;
   if (!decimal_shape(v, &places)) {
-    *reason = "\"" + std::string(v) + "\" is not an amount (digits, a point and at most two decimals)";
+    *reason = quoted(v) + " is not an amount (digits, a point and at most two decimals)";
     return false;
   }
   if (places > 2) {
@@ -222,14 +259,9 @@ bool parse_amount(std::string_view v, T* out, std::string* reason) {
   // The field holds the amount when its value, rounded to cents, gives the
   // same cents back (a float keeps cents only up to some size).
   double cents = 0;
-  {
-    std::string digits;
-    for (char ch : v)
-      if (ch != '-' && ch != '.') digits.push_back(ch);
-    digits.append(2 - places, '0');
-    cents = 0;
-    for (char ch : digits) cents = cents * 10 + (ch - '0');
-  }
+  for (char ch : v)
+    if (ch != '-' && ch != '.') cents = cents * 10 + (ch - '0');
+  for (size_t p = places; p < 2; ++p) cents *= 10;
   const double stored_cents = std::fabs(std::round(static_cast<double>(value) * 100));
   if (ec != std::errc() || end != v.data() + v.size() || cents > kMaxCents || stored_cents != cents) {
     *reason = std::string(v) + " is outside what the field holds to the cent";
@@ -249,7 +281,7 @@ bool parse_rate(std::string_view v, T* out, std::string* reason) {
   T value = 0;
   auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), value, std::chars_format::fixed);
   if (!decimal_shape(v, &places) || ec != std::errc() || end != v.data() + v.size() || !std::isfinite(value)) {
-    *reason = "\"" + std::string(v) + "\" is not a decimal number the field holds";
+    *reason = quoted(v) + " is not a decimal number the field holds";
     return false;
   }
   *out = value;
@@ -270,7 +302,7 @@ bool parse_date_value(std::string_view v, PackedDate* out, std::string* reason) 
     std::from_chars(v.data() + 8, v.data() + 10, d);
   }
   if (!shape || y < 1800 || m < 1 || m > 12 || d < 1 || d > days_in_month(m, y)) {
-    *reason = "\"" + std::string(v) + "\" is no date (YYYY-MM-DD from 1800 on, or empty for none)";
+    *reason = quoted(v) + " is no date (YYYY-MM-DD from 1800 on, or empty for none)";
     return false;
   }
   *out = make_date(d, m, y);
@@ -283,7 +315,7 @@ bool parse_flag(std::string_view v, bool* out, std::string* reason) {
   } else if (v == "Y" || v == "y") {
     *out = true;
   } else {
-    *reason = "\"" + std::string(v) + "\" is not Y or N";
+    *reason = quoted(v) + " is not Y or N";
     return false;
   }
   return true;
@@ -493,12 +525,15 @@ void RecordCodec::to_values(std::string_view record, std::vector<std::string>* v
   for (size_t i = 0; i < columns_.size(); ++i) {
     const FlatColumn& c = columns_[i];
     const bool unused = c.entry >= 0 && all_zero(rec + entries_[c.entry].offset, entries_[c.entry].length);
-    (*values)[i] = unused ? std::string() : value_of(rec, c);
+    std::string& v = (*values)[i];
+    v.clear();
+    if (!unused) value_of(rec, c, &v);
   }
   // The values must give back these very bytes; say where they do not.
   uncarried->clear();
-  std::vector<std::string_view> views(values->begin(), values->end());
-  std::string rebuilt;
+  std::vector<std::string_view>& views = scratch_views_;
+  views.assign(values->begin(), values->end());
+  std::string& rebuilt = scratch_record_;
   size_t bad = 0;
   std::string reason;
   if (!from_values(views, &rebuilt, &bad, &reason)) {
@@ -565,11 +600,7 @@ const char* column_type_words(ColumnType type) {
 std::string cp437_bytes_to_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (char ch : bytes) {
-    const auto b = static_cast<uint8_t>(ch);
-    if (b >= 0x20 && b < 0x7F) out.push_back(ch);
-    else append_cp437_utf8(&out, b);
-  }
+  append_cp437_text(bytes, &out);
   return out;
 }
 

@@ -75,6 +75,10 @@ class RecordCodec {
   RecordLayout layout_;
   std::vector<FlatColumn> columns_;
   std::vector<EntrySpan> entries_;
+  // Room for to_values' check, kept from record to record (a codec is used
+  // by one thread).
+  mutable std::vector<std::string_view> scratch_views_;
+  mutable std::string scratch_record_;
 };
 
 // A column type in words, for the manual pages and `ztutil columns`.

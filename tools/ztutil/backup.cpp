@@ -19,11 +19,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "data/package_files.h"
 #include "platform/recmgr/data_file.h"
@@ -117,35 +119,51 @@ struct Copies {
   }
 };
 
+// Copies of the data files, a few at a time: while one is written out to
+// the disk the next is copied and checked.
+constexpr size_t kCopiesAtOnce = 4;
+
 bool copy_all(const std::string& from_dir, const std::string& to_dir, const std::vector<std::string>& data,
               const std::vector<std::string>& plain, const char* what, Copies* copies) {
-  for (const std::string& name : data) {
-    const std::string tmp = name_beside(to_dir + "/" + name, what);
+  const std::string nothing = std::string("; nothing ") + (std::string(what) == "backup" ? "backed up" : "restored");
+  struct Copy {
+    std::string tmp;
     uint32_t records = 0;
-    int status = backup_sqlite_file(from_dir + "/" + name, tmp, &records);
-    if (status != 0) {
-      fail("cannot copy " + from_dir + "/" + name + ": " + status_words(status) + "; nothing " +
-           (std::string(what) == "backup" ? "backed up" : "restored"));
+    int status = kStatusIoError;
+  };
+  std::vector<Copy> made(data.size());
+  for (size_t i = 0; i < data.size(); ++i) made[i].tmp = name_beside(to_dir + "/" + data[i], what);
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next++) < data.size();)
+      made[i].status = backup_sqlite_file(from_dir + "/" + data[i], made[i].tmp, &made[i].records);
+  };
+  std::vector<std::thread> workers;
+  for (size_t w = 0; w < std::min(kCopiesAtOnce, data.size()); ++w) workers.emplace_back(work);
+  for (std::thread& t : workers) t.join();
+  for (size_t i = 0; i < data.size(); ++i)
+    if (made[i].status == 0) copies->data.emplace_back(made[i].tmp, data[i]);
+  for (size_t i = 0; i < data.size(); ++i) {
+    const std::string& name = data[i];
+    if (made[i].status != 0) {
+      fail("cannot copy " + from_dir + "/" + name + ": " + status_words(made[i].status) + nothing);
       return false;
     }
-    copies->data.emplace_back(tmp, name);
     // The copy opens as a data file and holds every record.
     FileSpec spec;
     uint32_t count = 0;
-    status = stat_file(tmp, &spec, &count);
-    if (status != 0 || count != records) {
-      fail("the copy of " + from_dir + "/" + name + " does not hold its " + std::to_string(records) +
-           " records (" + status_words(status) + "); nothing " +
-           (std::string(what) == "backup" ? "backed up" : "restored"));
+    int status = stat_file(made[i].tmp, &spec, &count);
+    if (status != 0 || count != made[i].records) {
+      fail("the copy of " + from_dir + "/" + name + " does not hold its " + std::to_string(made[i].records) +
+           " records (" + status_words(status) + ")" + nothing);
       return false;
     }
-    std::printf("%-10s %u records\n", name.c_str(), records);
+    std::printf("%-10s %u records\n", name.c_str(), made[i].records);
   }
   for (const std::string& name : plain) {
     const std::string tmp = name_beside(to_dir + "/" + name, what);
     if (!copy_plain(from_dir + "/" + name, tmp)) {
-      fail("cannot copy " + from_dir + "/" + name + ": " + std::strerror(errno) + "; nothing " +
-           (std::string(what) == "backup" ? "backed up" : "restored"));
+      fail("cannot copy " + from_dir + "/" + name + ": " + std::strerror(errno) + nothing);
       return false;
     }
     copies->plain.emplace_back(tmp, name);

@@ -88,7 +88,12 @@ TEST_F(Backup, TakenWhileALoadAndAReportRunIsAConsistentSnapshot) {
   // backup copies the firm and a report reads it.
   std::string seq;
   for (int i = 0; i < 20000; ++i) {
-    ArSpec a{"LOAD " + std::to_string(i), "L" + std::to_string(i), 0, "Load", 1.0f, 1110, 0};
+    ArSpec a;
+    a.name = a.account = std::to_string(i);
+    a.name.insert(0, "LOAD ");
+    a.description = "Load";
+    a.amount = 1.0f;
+    a.gl_account = 1110;
     seq += "147," + ar_record(a) + "\r\n";
   }
   ASSERT_TRUE(test::write_file(path("more.seq"), seq));

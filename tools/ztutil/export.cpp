@@ -47,7 +47,13 @@ class Exporter {
     if (!uncarried_.empty() && ++warnings_ <= kWarningsShown)
       std::fprintf(stderr, "ztutil: warning: record %zu (line %zu of %s): %s; its row would not import unchanged\n",
                    count_, count_ + 1, out_path_.c_str(), uncarried_.c_str());
-    write(csv_record(values_));
+    row_.clear();
+    for (size_t i = 0; i < values_.size(); ++i) {
+      if (i != 0) row_.push_back(',');
+      append_field(values_[i]);
+    }
+    row_.append("\r\n");
+    write(row_);
     return true;
   }
 
@@ -57,6 +63,21 @@ class Exporter {
   size_t warnings() const { return warnings_; }
 
  private:
+  // RFC 4180: a field with a comma, a quote or a line end in quotes, its
+  // quotes doubled (as csv_quote writes it, without a string of its own).
+  void append_field(const std::string& v) {
+    if (v.find_first_of(",\"\r\n") == std::string::npos) {
+      row_.append(v);
+      return;
+    }
+    row_.push_back('"');
+    for (char ch : v) {
+      if (ch == '"') row_.push_back('"');
+      row_.push_back(ch);
+    }
+    row_.push_back('"');
+  }
+
   void write(const std::string& row) {
     if (write_errno_ == 0 && std::fwrite(row.data(), 1, row.size(), out_) != row.size())
       write_errno_ = errno != 0 ? errno : EIO;
@@ -67,6 +88,7 @@ class Exporter {
   std::string out_path_;
   std::vector<std::string> values_;
   std::string uncarried_;
+  std::string row_;
   size_t count_ = 0, warnings_ = 0;
   bool failed_ = false;
   int write_errno_ = 0;

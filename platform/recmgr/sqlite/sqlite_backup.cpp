@@ -25,7 +25,11 @@ struct Connection {
   ~Connection() { sqlite3_close_v2(db); }
   int open(const std::string& path, int flags) {
     int rc = sqlite3_open_v2(sqlite_path(path).c_str(), &db, flags | kFlags, nullptr);
-    if (rc == SQLITE_OK) sqlite3_busy_timeout(db, kWriterWaitMs);
+    if (rc == SQLITE_OK) {
+      sqlite3_busy_timeout(db, kWriterWaitMs);
+      // Pages read through the memory map rather than a call each.
+      exec("PRAGMA mmap_size = 1099511627776");
+    }
     return rc;
   }
   bool exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
@@ -61,6 +65,13 @@ bool sync_file(const std::string& path) {
   return ok;
 }
 
+void start_writeback(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return;
+  (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  ::close(fd);
+}
+
 void remove_copy(const std::string& to) {
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((to + suffix).c_str());
 }
@@ -78,6 +89,9 @@ int copy_snapshot(const std::string& from, const std::string& to, uint32_t* reco
   *records = static_cast<uint32_t>(std::stoul(count));
   Connection dst;
   if (dst.open(to, SQLITE_OPEN_READWRITE) != SQLITE_OK) return kStatusIoError;
+  // The copy is a new file of its own, removed when anything fails and
+  // synced once at the end: it needs no journal and no syncs on the way.
+  if (!dst.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF")) return kStatusIoError;
   sqlite3_backup* b = sqlite3_backup_init(dst.db, "main", src.db, "main");
   if (b == nullptr) return kStatusIoError;
   int rc = sqlite3_backup_step(b, -1);
@@ -104,6 +118,8 @@ int backup_sqlite_file(const std::string& from, const std::string& to, uint32_t*
   int status = lock.acquire(from, /*exclusive=*/false, kWriterWaitMs);
   if (status == kStatusOk) status = copy_snapshot(from, to, records);
   lock.release();
+  // The disk starts writing the copy out while it is checked.
+  if (status == kStatusOk) start_writeback(to);
   if (status == kStatusOk && (!check_copy(to, *records) || !sync_file(to))) status = kStatusIoError;
   // No log is left beside the copy: it is one file, whole.
   struct stat wal;
