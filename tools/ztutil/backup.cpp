@@ -19,13 +19,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 #include "data/package_files.h"
 #include "platform/recmgr/data_file.h"
@@ -119,10 +117,9 @@ struct Copies {
   }
 };
 
-// Copies of the data files, a few at a time: while one is written out to
-// the disk the next is copied and checked.
-constexpr size_t kCopiesAtOnce = 4;
-
+// Copies of the data files, one after another (the record manager's file
+// locks are one thread's); each copy's writing out to the disk goes on
+// while the next is made.
 bool copy_all(const std::string& from_dir, const std::string& to_dir, const std::vector<std::string>& data,
               const std::vector<std::string>& plain, const char* what, Copies* copies) {
   const std::string nothing = std::string("; nothing ") + (std::string(what) == "backup" ? "backed up" : "restored");
@@ -132,15 +129,11 @@ bool copy_all(const std::string& from_dir, const std::string& to_dir, const std:
     int status = kStatusIoError;
   };
   std::vector<Copy> made(data.size());
-  for (size_t i = 0; i < data.size(); ++i) made[i].tmp = name_beside(to_dir + "/" + data[i], what);
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t i; (i = next++) < data.size();)
-      made[i].status = backup_sqlite_file(from_dir + "/" + data[i], made[i].tmp, &made[i].records);
-  };
-  std::vector<std::thread> workers;
-  for (size_t w = 0; w < std::min(kCopiesAtOnce, data.size()); ++w) workers.emplace_back(work);
-  for (std::thread& t : workers) t.join();
+  for (size_t i = 0; i < data.size(); ++i) {
+    made[i].tmp = name_beside(to_dir + "/" + data[i], what);
+    made[i].status = backup_sqlite_file(from_dir + "/" + data[i], made[i].tmp, &made[i].records);
+    if (made[i].status != 0) break;
+  }
   for (size_t i = 0; i < data.size(); ++i)
     if (made[i].status == 0) copies->data.emplace_back(made[i].tmp, data[i]);
   for (size_t i = 0; i < data.size(); ++i) {
@@ -239,10 +232,19 @@ int cmd_restore(const Args& args) {
       if (::lstat((dir + "/" + name).c_str(), &st) == 0 && st.st_size > 0)
         return fail(dir + " holds the firm's " + name + "; --replace replaces it; nothing restored");
   }
+  // A data file a program has open is not taken from under it: the
+  // programs must be stopped first.
+  for (const std::string& name : data) {
+    const std::string path = dir + "/" + name;
+    bool exists = false;
+    if (data_file_exists(path, &exists) != 0 || !exists) continue;
+    DataFile probe(path, kModeExclusive);
+    if (probe.status() == kStatusFileInUse)
+      return fail(path + " is in use (stop the programs that use it); nothing restored");
+  }
   Copies copies;
   if (!copy_all(backup, dir, data, plain, "restore", &copies)) return 1;
-  // Every copy is whole and checked: now into place.  A data file in use
-  // is not taken from under its program.
+  // Every copy is whole and checked: now into place.
   for (auto it = copies.data.begin(); it != copies.data.end();) {
     const std::string path = dir + "/" + it->second;
     bool exists = false;
