@@ -636,7 +636,7 @@ bool measure_on_server(const Report& r, const FirmBuilder& files_firm, const Fir
   if (t < 0) return false;
   // The printouts: the files' one is of the last files run of this report.
   const bool same = zt::test::read_file(files_firm.path("lpt0.out")) == zt::test::read_file(server_firm.path("lpt0.out"));
-  std::printf("  %-12s %10.3f %10.3f %7.2f %12.2f%s %s\n", r.program, t, files_s, t / files_s,
+  std::printf("  %-12s %10.3f %10.3f %7.2f %12.4f%s %s\n", r.program, t, files_s, t / files_s,
               before < 0 || after < 0 ? -1.0 : static_cast<double>(after - before - 1) / cases, exact ? " " : "*",
               same ? "same printout" : "PRINTOUT DIFFERS");
   return same;
