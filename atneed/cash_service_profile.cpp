@@ -13,7 +13,6 @@ namespace {
 ReportProfile make_atneed_twelve() {
   ReportProfile p;
   p.definition_lines = 12;
-  p.asks_ar_scan = true;
   p.page_no_column = 143;
   p.firm_name_width = 40;
   p.ar_line_in_header = true;
@@ -31,6 +30,7 @@ ReportProfile make_cashadv() {
   p.histogram_file = "CSHDV.HST";
   p.histogram_title = "Funeral Cash Advance Profile";
   p.style = &kStyleCashadv;
+  ask_what_the_description_asks(p);
   p.period_title = "Cash Advance Summary Report For The %s, %d";
   p.range_title = "Cash Advance Summary Report For the Period %s to %s";
   name_columns(p.columns, {"Cemetery-Crematory", "Newspaper", "Florist", "Other Fnrl Home", "Vehicles", "Music",
@@ -51,6 +51,7 @@ ReportProfile make_srvincome() {
   p.histogram_file = "SRVCE.HST";
   p.histogram_title = "Funeral Service Sales Profile";
   p.style = &kStyleSrvincome;
+  ask_what_the_description_asks(p);
   name_service_columns(p.columns);
   p.period_title = "Service Income Summary Report For The %s, %d";
   p.range_title = "Service Income Summary Report For the Period %s to %s";

@@ -13,10 +13,9 @@ ReportProfile make_vestrasales() {
   p.column_file = "VESTRA.DAT";
   p.definition_lines = 18;
   p.histogram_file = "VESTRA.HST";
-  p.asks_ar_scan = true;
-  p.asks_detail = false;
   p.histogram_title = "Funeral Service & Merchandise Sales Profile";
   p.style = &kStyleVestrasales;
+  ask_what_the_description_asks(p);
   p.page_width = 234;
   p.page_no_column = 233;
   p.page_no_right_aligned = true;

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <utility>
 
+#include "console/dialogue_steps.h"
 #include "platform/clock/time_source.h"
 #include "platform/terminal/key_codes.h"
 #include "util/dates.h"
@@ -23,55 +24,8 @@ constexpr int kPrinterEntries = 5;
 constexpr int kMaxLocation = 999;  // the location field's three digits
 constexpr const char* kPeriodOptions = "--month, --quarter, --year or --from and --to";
 
-enum class Arg { kNone, kValue };
-
-struct OptionSpec {
-  const char* name;       // without the dashes
-  Arg arg;
-  const char* form;       // the value in --help: "N|all"
-  const char* text;
-  const char* conflicts;  // the option it may not be given with, or ""
-};
-
 bool reports(const ProgramDescription& p) { return p.kind != ProgramKind::kTool; }
 bool summary(const ProgramDescription& p) { return p.kind == ProgramKind::kSummaryReport; }
-
-// The options a program takes, in the order of its dialogue.
-std::vector<OptionSpec> specs_of(const ProgramDescription& p) {
-  std::vector<OptionSpec> v;
-  if (!reports(p)) return v;
-  if (p.asks_ar_scan) {
-    v.push_back({"ar", Arg::kNone, "", "scan the prior A/R records: the period's A/R transactions are listed", "no-ar"});
-    v.push_back({"no-ar", Arg::kNone, "", "no A/R transactions (the default)", "ar"});
-  }
-  if (p.kind == ProgramKind::kCollectionReport)
-    v.push_back({"counselor", Arg::kValue, "XXX|all", "one counselor's initials, or all (the default)", ""});
-  v.push_back({"location", Arg::kValue, "N|all", "one location of the firm, or all (the default)", ""});
-  if (summary(p)) {
-    v.push_back({"month", Arg::kValue, "YYYY-MM|last", "the period: a month, or the last whole month", ""});
-    v.push_back({"quarter", Arg::kValue, "YYYY-Qn|last", "the period: a quarter (Q1-Q4), or the last whole quarter", ""});
-    v.push_back({"year", Arg::kValue, "YYYY|last", "the period: a year, or the last whole year", ""});
-    v.push_back({"from", Arg::kValue, "YYYY-MM-DD", "the period: from this day ...", ""});
-    v.push_back({"to", Arg::kValue, "YYYY-MM-DD", "... to this day, inclusive", ""});
-  }
-  if (p.asks_detail) {
-    v.push_back({"detail", Arg::kNone, "", "a line per sale (the default)", "summary"});
-    v.push_back({"summary", Arg::kNone, "", "the totals only", "detail"});
-  }
-  v.push_back({"printer", Arg::kValue, "N", "entry N (1-5) of the workstation's printer list; by default the one the dialogue shows", ""});
-  v.push_back({"output", Arg::kValue, "PORT",
-               "where the printer's bytes go instead of its port: a file, a device, |command, pdf:FILE, text:FILE", ""});
-  if (summary(p)) {
-    v.push_back({"statistics", Arg::kNone, "", "print the statistics (sales profile) after the totals", "no-statistics"});
-    v.push_back({"no-statistics", Arg::kNone, "", "no statistics (the default)", "statistics"});
-  }
-  v.push_back({"create-missing", Arg::kNone, "", "create an empty case detail record where one is missing, and go on",
-               "no-create-missing"});
-  v.push_back({"no-create-missing", Arg::kNone, "", "leave a missing case detail record missing (the default)",
-               "create-missing"});
-  v.push_back({"csv", Arg::kValue, "PATH", "also write the report's rows as a CSV file", ""});
-  return v;
-}
 
 std::vector<int> typed(const std::string& text) {
   std::vector<int> keys;
@@ -145,7 +99,7 @@ std::string two_digits(int n) {
 class Parser {
  public:
   Parser(const ProgramDescription& p, CommandLine* line, std::string* error)
-      : program_(p), specs_(specs_of(p)), line_(line), error_(error) {}
+      : program_(p), specs_(program_option_specs(p)), line_(line), error_(error) {}
 
   bool parse(int argc, char** argv);
 
@@ -201,15 +155,15 @@ bool Parser::parse(int argc, char** argv) {
     if (spec == nullptr) return fail("unknown option --" + std::string(name));
     if (given(spec->name)) return fail("--" + std::string(name) + " is given twice");
     std::string v;
-    if (spec->arg == Arg::kValue) {
+    if (spec->takes_value()) {
       if (has_inline) {
         v = inline_value;
       } else if (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) {
         v = argv[++i];
       } else {
-        return fail("--" + std::string(name) + " needs a value (" + spec->form + ")");
+        return fail("--" + std::string(name) + " needs a value (" + spec->value + ")");
       }
-      if (v.empty()) return fail("--" + std::string(name) + " needs a value (" + spec->form + ")");
+      if (v.empty()) return fail("--" + std::string(name) + " needs a value (" + spec->value + ")");
     } else if (has_inline) {
       return fail("--" + std::string(name) + " takes no value");
     }
@@ -223,8 +177,8 @@ bool Parser::parse(int argc, char** argv) {
 
 bool Parser::check_conflicts() {
   for (const OptionSpec& s : specs_) {
-    if (*s.conflicts != '\0' && given(s.name) && given(s.conflicts))
-      return fail(std::string("--") + s.name + " and --" + s.conflicts + " contradict each other");
+    if (*s.pair != '\0' && given(s.name) && given(s.pair))
+      return fail(std::string("--") + s.name + " and --" + s.pair + " contradict each other");
   }
   const char* periods[] = {"month", "quarter", "year", "from"};
   const char* first = nullptr;
@@ -375,37 +329,118 @@ bool Parser::set_answers() {
 
 }  // namespace
 
-std::vector<OptionHelp> program_options(const ProgramDescription& program) {
-  std::vector<OptionHelp> help;
-  for (const OptionSpec& s : specs_of(program)) {
-    std::string form = std::string("--") + s.name;
-    if (s.arg == Arg::kValue) form += std::string(" ") + s.form;
-    help.push_back({form, s.text});
-  }
-  return help;
-}
-
 std::string usage_line(const ProgramDescription& program) {
   std::string name = program.name;
   if (!reports(program)) return name;
   std::string line = name + (summary(program) ? " [TRACE] | " : " | ") + name;
   if (summary(program))
     line += " (--month YYYY-MM|last | --quarter YYYY-Qn|last | --year YYYY|last | --from YYYY-MM-DD --to YYYY-MM-DD)";
-  const std::vector<OptionSpec> specs = specs_of(program);
+  const std::vector<OptionSpec> specs = program_option_specs(program);
   for (size_t i = 0; i < specs.size(); ++i) {
     const OptionSpec& s = specs[i];
     const std::string_view n = s.name;
     if (n == "month" || n == "quarter" || n == "year" || n == "from" || n == "to") continue;
     bool shown_with_pair = false;  // the second of a pair: --detail|--summary
-    for (size_t j = 0; j < i; ++j) shown_with_pair |= n == specs[j].conflicts;
+    for (size_t j = 0; j < i; ++j) shown_with_pair |= n == specs[j].pair;
     if (shown_with_pair) continue;
-    line += " [--";
-    line += s.name;
-    if (s.arg == Arg::kValue) line += std::string(" ") + s.form;
-    if (*s.conflicts != '\0') line += std::string("|--") + s.conflicts;
+    line += " [" + option_form(s);
+    if (*s.pair != '\0') line += std::string("|--") + s.pair;
     line += "]";
   }
   return line;
+}
+
+namespace {
+
+// The text folded into lines of at most `width` characters: the first
+// after `lead`, the others after `hang` blanks.
+std::string folded(const std::string& text, const std::string& lead = "", size_t hang = 0, size_t width = 78) {
+  std::string out, line = lead;
+  bool empty = true;  // nothing of the text on the line yet
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    if (!empty && line.size() + 1 + word.size() > width) {
+      out += line + "\n";
+      line = std::string(hang, ' ');
+      empty = true;
+    }
+    line += (empty ? "" : " ") + word;
+    empty = false;
+  }
+  return out + line + "\n";
+}
+
+constexpr const char* kKeysText =
+    "Keys: Enter accepts, Backspace steps back, F2 chooses another printer, P prints, Esc or F1 shows help, "
+    "F3 quits; any key while printing pauses.";
+constexpr const char* kEnvironmentText =
+    "Environment: ZTREST, ZTDATA, ZTSURV, ZTARPT, ZTXTRA, ZTINFO (data directories), ZTUSER (workstation "
+    "number), ZTTERM (1: monochrome), ZTLPT1, ZTLPT2, ZTLPT3 (printer ports: a file, a device, |command, "
+    "pdf:FILE, text:FILE), ZTPAPER (a4: A4 pages in a PDF), ZTCSV (the report's rows as a CSV file), "
+    "ZTSERVER (the data on a PostgreSQL server), ZTKEYS, ZTSCREEN, ZTCLOCK (test interface).  The report "
+    "definition files and zt.prn are read from the current directory.";
+
+}  // namespace
+
+std::vector<ExitStatus> report_exit_statuses(const ProgramDescription& program) {
+  const bool collection = program.kind == ProgramKind::kCollectionReport;
+  std::vector<ExitStatus> v = {
+      {0, collection ? "the report was printed, also an empty one"
+                     : "the report was printed, nothing was found to print, or the operator left the selection"},
+      {1, collection ? "a start-up step failed, the operator quit the dialogue or the printer selection, printing "
+                       "was aborted, a printer fault ended a run on options, or the report is incomplete (its "
+                       "last line says why)"
+                     : "a start-up step failed, the operator left the printer selection, printing was aborted, a "
+                       "printer fault ended a run on options, or the report is incomplete (its last line says "
+                       "why)"},
+      {2, "a usage error: an unknown, repeated or contradicting option, a value out of range, or an answer the "
+          "dialogue refused; nothing was printed or written"},
+      {3, "test interface only: the key script ran out"},
+  };
+  return v;
+}
+
+std::string help_usage(const ProgramDescription& program) {
+  std::string out = usage_line(program) + "\n\n";
+  if (!reports(program)) return out;
+  std::string what =
+      "Runs the report's dialogue on the terminal (at least 80 x 25) and prints the report on the "
+      "workstation's printer.";
+  if (summary(program))
+    what += "  Started with one argument that is no option it shows trace messages during the scan.";
+  what +=
+      "  Started with options it needs no terminal: the options answer the dialogue, a question they leave "
+      "out takes the dialogue's default, messages go to standard error and a printer fault ends the run.";
+  if (summary(program)) what += "  Years are given in full; last is the last whole month, quarter or year before today.";
+  out += folded(what) + "\n";
+  out += "The dialogue and its options:\n";
+  int number = 1;
+  std::string other;
+  for (const DialogueStep& step : dialogue_steps(program)) {
+    std::string options;
+    for (const OptionSpec& o : step.options) {
+      options += "      " + option_form(o) + "\n" + folded(o.text, std::string(10, ' '), 10);
+    }
+    if (step.kind == StepKind::kNoQuestion) {
+      other += options;
+      continue;
+    }
+    std::string sentence;
+    for (const std::string& line : step.terminal) sentence += (sentence.empty() ? "" : " ") + line;
+    const std::string lead = step.kind == StepKind::kOccasional ? "  When it arises: " : "  " + std::to_string(number++) + ". ";
+    out += folded(sentence, lead, 5) + options;
+  }
+  if (!other.empty()) out += "Other options:\n" + other;
+  out += "\n" + folded(kKeysText) + "\nExit status:\n";
+  for (const ExitStatus& e : report_exit_statuses(program))
+    out += folded(e.meaning, "  " + std::to_string(e.status) + "  ", 5);
+  out += "\n" + folded(kEnvironmentText);
+  return out;
 }
 
 bool parse_command_line(const ProgramDescription& program, int argc, char** argv, CommandLine* line,

@@ -23,17 +23,21 @@
 
 namespace zt {
 
-// One option of a program, for --help, the manual page and the parser.
-struct OptionHelp {
-  std::string form;  // "--location N|all"
-  std::string text;  // what it answers, and its default
-};
-
-// The options the program takes, in the order of its dialogue.
-std::vector<OptionHelp> program_options(const ProgramDescription& program);
-
 // The one-line usage after "Usage: " ("pnsales [TRACE] | pnsales OPTIONS").
 std::string usage_line(const ProgramDescription& program);
+
+// What --help shows after "Usage: ": the usage line, what the program does
+// with and without options, the dialogue's steps each with its options,
+// the keys, the exit statuses and the environment; lines end in '\n'.
+std::string help_usage(const ProgramDescription& program);
+
+// The exit statuses of a report run, shared by --help and the manual page:
+// pairs of status and meaning.
+struct ExitStatus {
+  int status;
+  const char* meaning;
+};
+std::vector<ExitStatus> report_exit_statuses(const ProgramDescription& program);
 
 struct CommandLine {
   bool options = false;   // answers were given: no operator, no terminal

@@ -23,6 +23,8 @@ struct ProgramDescription {
   bool asks_ar_scan;      // "Do you want to scan prior AR records ...?" first
   bool asks_detail;       // "Include Sales Detail or Summary Only?"
   const char* definitions;  // the report definition files ("SALES.DAT (11 lines), SALES.HST")
+  const char* description;  // what the report prints, for the manual page ("" for a tool)
+  const char* help_note;    // a last line for the help page, or ""
 };
 
 // Every binary of the package, the reports first in the order of the

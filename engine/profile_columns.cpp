@@ -1,8 +1,21 @@
 #include "engine/profile_columns.h"
 
+#include <cassert>
+
+#include "console/program_catalog.h"
+#include "console/program_style.h"
+
 #include <iterator>
 
 namespace zt {
+
+void ask_what_the_description_asks(ReportProfile& p) {
+  assert(p.style != nullptr);
+  const ProgramDescription* d = find_program(p.style->program);
+  assert(d != nullptr && d->kind == ProgramKind::kSummaryReport);
+  p.asks_ar_scan = d->asks_ar_scan;
+  p.asks_detail = d->asks_detail;
+}
 
 namespace {
 

@@ -11,6 +11,11 @@
 
 namespace zt {
 
+// The questions the program's description (console/program_catalog.h)
+// says its dialogue asks: the A/R question and the detail question.  The
+// profile must name its style first.
+void ask_what_the_description_asks(ReportProfile& p);
+
 // The proportion-base bit of a column.
 constexpr uint32_t column_bit(int column) { return uint32_t{1} << column; }
 

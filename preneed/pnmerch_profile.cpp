@@ -16,6 +16,7 @@ ReportProfile make_pnmerch() {
   p.ready_message = "Ready to print Preneed Merchandise report.";
   p.histogram_title = "Pre-Arranged Funeral Merchandise Sales Profile";
   p.style = &kStylePnmerch;
+  ask_what_the_description_asks(p);
   p.page_no_column = 143;
   p.firm_name_width = 40;
   p.period_title = "Preneed Mechandise Summary Report For the %s, %d";

@@ -16,6 +16,7 @@ ReportProfile make_pnsales() {
   p.ready_message = "Ready to print Preneed Sales Summary Report.";
   p.histogram_title = "Pre-Arranged Funeral Service & Merchandise Sales Profile";
   p.style = &kStylePnsales;
+  ask_what_the_description_asks(p);
   p.page_no_column = 146;
   p.firm_name_width = 39;
   p.period_title = "Preneed Sales Summary Report For the %s, %d";

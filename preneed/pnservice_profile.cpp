@@ -16,6 +16,7 @@ ReportProfile make_pnservice() {
   p.ready_message = "Ready to print Preneed Service report.";
   p.histogram_title = "Pre-Arranged Funeral Service Sales Profile";
   p.style = &kStylePnservice;
+  ask_what_the_description_asks(p);
   p.page_no_column = 143;
   p.firm_name_width = 40;
   p.period_title = "Preneed Service Income Summary Report For The %s, %d";

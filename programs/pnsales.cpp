@@ -1,5 +1,7 @@
 // pnsales: the preneed sales summary report.  The profile binds the program's
 // framework style; the engine runs the report.
+#include <string>
+
 #include "console/command_line.h"
 #include "console/console.h"
 #include "console/program_catalog.h"
@@ -9,9 +11,9 @@
 
 int main(int argc, char** argv) {
   const zt::ReportProfile& profile = zt::pnsales_report_profile();
-  zt::answer_standard_options(argc, argv,
-                              {"pnsales", profile.version,
-                               "the preneed sales summary report, with the state sales-tax rules", nullptr});
-  zt::take_command_line(*zt::find_program("pnsales"), argc, argv);
+  const zt::ProgramDescription& program = *zt::find_program("pnsales");
+  const std::string usage = zt::help_usage(program);
+  zt::answer_standard_options(argc, argv, {program.name, profile.version, program.summary, usage.c_str()});
+  zt::take_command_line(program, argc, argv);
   zt::program_exit(zt::run_summary_report(profile, argc, argv));
 }

@@ -1,5 +1,7 @@
 // srvincome: the at-need service income summary report.  The profile binds the program's
 // framework style; the engine runs the report.
+#include <string>
+
 #include "atneed/cash_service_body.h"
 #include "console/command_line.h"
 #include "console/console.h"
@@ -9,10 +11,9 @@
 
 int main(int argc, char** argv) {
   const zt::ReportProfile& profile = zt::srvincome_report_profile();
-  zt::answer_standard_options(
-      argc, argv,
-      {"srvincome", profile.version,
-       "the at-need service income summary report, optionally with A/R transactions", nullptr});
-  zt::take_command_line(*zt::find_program("srvincome"), argc, argv);
+  const zt::ProgramDescription& program = *zt::find_program("srvincome");
+  const std::string usage = zt::help_usage(program);
+  zt::answer_standard_options(argc, argv, {program.name, profile.version, program.summary, usage.c_str()});
+  zt::take_command_line(program, argc, argv);
   zt::program_exit(zt::run_summary_report(profile, argc, argv));
 }

@@ -1,5 +1,7 @@
 // vestrasales: the at-need sales summary report for Vestra.  The profile binds the program's
 // framework style; the engine runs the report.
+#include <string>
+
 #include "atneed/vestrasales_body.h"
 #include "console/command_line.h"
 #include "console/console.h"
@@ -9,10 +11,9 @@
 
 int main(int argc, char** argv) {
   const zt::ReportProfile& profile = zt::vestrasales_report_profile();
-  zt::answer_standard_options(
-      argc, argv,
-      {"vestrasales", profile.version,
-       "the at-need sales summary report, optionally with the period's A/R transactions", nullptr});
-  zt::take_command_line(*zt::find_program("vestrasales"), argc, argv);
+  const zt::ProgramDescription& program = *zt::find_program("vestrasales");
+  const std::string usage = zt::help_usage(program);
+  zt::answer_standard_options(argc, argv, {program.name, profile.version, program.summary, usage.c_str()});
+  zt::take_command_line(program, argc, argv);
   zt::program_exit(zt::run_summary_report(profile, argc, argv));
 }

@@ -13,8 +13,8 @@ struct ProgramAbout {
   const char* name;     // "pnsales"
   const char* version;  // the program's own version text ("6.0"), or nullptr
   const char* summary;  // one line: what the program does
-  // The lines after "Usage: ", each ending in '\n'; nullptr gives the
-  // usage of a summary report program (trace argument, keys, environment).
+  // The lines after "Usage: ", each ending in '\n' (a report's come from
+  // its description, console/command_line.h); nullptr gives the name alone.
   const char* usage;
 };
 

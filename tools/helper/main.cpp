@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/program_catalog.h"
 #include "console/backend.h"
 #include "console/console.h"
 #include "console/help.h"
@@ -78,7 +79,7 @@ void draw_page(const zt::helper::HelpPage& page) {
 
 int main(int argc, char** argv) {
   zt::answer_standard_options(
-      argc, argv, {"helper", nullptr, "the help program of the funeral home office reports", kUsage});
+      argc, argv, {"helper", nullptr, zt::find_program("helper")->summary, kUsage});
   if (argc != 3) return refuse("usage: helper FD OFFSET (started by the report programs' help key)");
   unsigned long fd = 0, offset = 0;
   if (!parse_unsigned(argv[1], &fd) || fd > 0x7FFFFFFF)

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/program_catalog.h"
 #include "tools/ztutil/ztutil.h"
 #include "util/program_options.h"
 
@@ -56,8 +57,7 @@ void print_usage() {
 int main(int argc, char** argv) {
   static const std::string help = std::string(kCommands) + kHelp;
   zt::answer_standard_options(argc, argv,
-                              {"ztutil", nullptr, "the data utility of the funeral home office reports",
-                               help.c_str()});
+                              {"ztutil", nullptr, zt::find_program("ztutil")->summary, help.c_str()});
   using namespace zt::ztutil;
   if (argc < 2) {
     print_usage();
