@@ -6,7 +6,8 @@
 #               record manager's tests run on both storage engines, and
 #               with g++ the programs' end-to-end runs run a second time
 #               with the firm on the server.
-#   make demo   builds, writes a demo firm under demo/ and runs pnsales.
+#   make demo   builds the programs (not the tests), writes a demo firm
+#               under demo/ and runs pnsales.
 #   make demo-desk   the same demo firm, served by the report desk on
 #               127.0.0.1:8480 with a user demo whose password it prints.
 #   make install   installs the programs, helper, man pages and example
@@ -76,7 +77,11 @@ bench: setup
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target benches
 	sh tools/with_test_server.sh --bench sh tools/run_benches.sh $(BENCH_BUILD)/benchbin
 
-demo: build
+# Only the package's programs (pnsales, ztutil, helper and the others; no
+# tests) before the demo starts.
+demo: setup
+	cmake -S . -B $(BUILD) $(WERROR) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target programs
 	sh tools/demo.sh $(BUILD)
 
 # Only what the desk's demo needs: the desk, ztutil and the report programs.

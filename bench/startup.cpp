@@ -19,12 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "package_programs.h"  // the build's list of programs
+
 extern char** environ;
 
 namespace {
 
-const char* const kBinaries[] = {"pnsales",   "pnmerch",   "pnservice", "vestrasales", "cashadv",
-                                 "srvincome", "arcollect", "ztutil",    "helper"};
+// The package's programs, as the build lists them.
+const auto& kBinaries = zt::kPackagePrograms;
 
 // One run of `path --version`, its output to /dev/null; seconds, or -1.
 double run_once(const std::string& path, const std::vector<char*>& env) {

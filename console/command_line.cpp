@@ -432,7 +432,7 @@ std::string help_usage(const ProgramDescription& program) {
     }
     std::string sentence;
     for (const std::string& line : step.terminal) sentence += (sentence.empty() ? "" : " ") + line;
-    const std::string lead = step.kind == StepKind::kOccasional ? "  When it arises: " : "  " + std::to_string(number++) + ". ";
+    const std::string lead = step.kind == StepKind::kOccasional ? "  -  " : "  " + std::to_string(number++) + ". ";
     out += folded(sentence, lead, 5) + options;
   }
   if (!other.empty()) out += "Other options:\n" + other;

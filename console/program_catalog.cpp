@@ -6,7 +6,7 @@ namespace zt {
 
 namespace {
 
-constexpr std::array<ProgramDescription, 9> kPrograms{{
+constexpr std::array<ProgramDescription, 10> kPrograms{{
     {"pnsales", "the preneed sales summary report, with the state sales-tax rules", ProgramKind::kSummaryReport,
      "Preneed sales summary", false, true, "SALES.DAT (11 lines) and SALES.HST",
      "prints the preneed sales summary: one line per preneed contract, by location and sales group, with group "
@@ -55,6 +55,8 @@ constexpr std::array<ProgramDescription, 9> kPrograms{{
      ""},
     {"helper", "the help program of the funeral home office reports", ProgramKind::kTool, "", false, false, "", "",
      ""},
+    {"ztdesk", "the report desk: the firm's reports in the office's browsers", ProgramKind::kTool, "", false, false,
+     "", "", ""},
 }};
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Installs the package: the seven report programs, ztutil, helper and the
-# report desk ztdesk into PREFIX/bin (stripped of the build's debugging
+# Installs the package: the programs of the build's list
+# (BUILD_DIR/programs.list: the seven report programs, ztutil, helper and
+# the report desk ztdesk) into PREFIX/bin (stripped of the build's debugging
 # information), their manual pages into PREFIX/share/man, the desk's
 # systemd unit (not enabled) into PREFIX/lib/systemd/system, and the demo's
 # report definition files as examples into PREFIX/share/doc/zt-reports/examples.
@@ -11,7 +12,8 @@ build=${1:?usage: install.sh BUILD_DIR DESTDIR PREFIX}
 destdir=$2
 prefix=${3:?usage: install.sh BUILD_DIR DESTDIR PREFIX}
 root=$(cd "$(dirname "$0")/.." && pwd)
-programs="pnsales pnmerch pnservice vestrasales cashadv srvincome arcollect ztutil helper ztdesk"
+[ -r "$build/programs.list" ] || { echo "install: $build/programs.list is missing; run make build first" >&2; exit 1; }
+programs=$(cat "$build/programs.list")
 
 for p in $programs; do
   [ -x "$build/bin/$p" ] || { echo "install: $build/bin/$p is missing; run make build first" >&2; exit 1; }
@@ -34,7 +36,7 @@ chmod 0644 "$unitdir/ztdesk.service"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-sh "$root/tools/man_pages.sh" "$work/man" "$version" "$build/bin/ztutil"
+sh "$root/tools/man_pages.sh" "$work/man" "$version" "$build"
 sed "s/@VERSION@/$version/" "$root/desk/ztdesk.1" > "$work/man/man1/ztdesk.1"
 for page in "$work"/man/man1/*.1 "$work"/man/man5/*.5; do
   section=${page##*.}

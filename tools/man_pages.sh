@@ -1,136 +1,28 @@
 #!/bin/sh
-# Writes the manual pages into OUTDIR/man1 and OUTDIR/man5: the seven report
-# programs, ztutil and helper (section 1), the report definition files,
-# zt.prn and the workstation file (section 5).  The report programs share
-# their dialogue, keys, environment and exit statuses; each page adds what
-# is its own.
-# The column lists of the data files come from ZTUTIL (ztutil columns),
-# which takes them from the record layouts themselves.
-# Usage: sh tools/man_pages.sh OUTDIR VERSION ZTUTIL
+# Writes the manual pages into OUTDIR/man1 and OUTDIR/man5: the package's
+# programs (section 1), the report definition files, zt.prn and the
+# workstation file (section 5).  The programs are the build's list
+# (BUILD_DIR/programs.list); the report programs' pages are made from their
+# descriptions by BUILD_DIR/tools/zt-manpages, ztutil's and helper's are
+# written here.  The column lists of the data files come from ztutil
+# columns, which takes them from the record layouts themselves.
+# Usage: sh tools/man_pages.sh OUTDIR VERSION BUILD_DIR
 set -e
-out=${1:?usage: man_pages.sh OUTDIR VERSION ZTUTIL}
-version=${2:?usage: man_pages.sh OUTDIR VERSION ZTUTIL}
-ztutil=${3:?usage: man_pages.sh OUTDIR VERSION ZTUTIL}
+out=${1:?usage: man_pages.sh OUTDIR VERSION BUILD_DIR}
+version=${2:?usage: man_pages.sh OUTDIR VERSION BUILD_DIR}
+build=${3:?usage: man_pages.sh OUTDIR VERSION BUILD_DIR}
+ztutil=$build/bin/ztutil
+programs=$(cat "$build/programs.list")
 date="December 2026"
 mkdir -p "$out/man1" "$out/man5"
+
+# shellcheck disable=SC2086 # one argument per program
+"$build/tools/zt-manpages" "$out/man1" "$version" "$date" $programs
 
 header() { # name section summary
   printf '.TH %s %s "%s" "zt-reports %s" "Funeral home office reports"\n' \
     "$(echo "$1" | tr a-z A-Z)" "$2" "$date" "$version"
   printf '.SH NAME\n%s \\- %s\n' "$1" "$3"
-}
-
-common_keys() {
-  cat <<'END'
-.SH KEYS
-.TP
-.B Enter
-accept; at the location prompt: all locations; at the detail question: detail
-.TP
-.B Backspace
-step back in a field
-.TP
-.BR Left ", " Right ", " Del
-move within a date field (MM/DD/YY)
-.TP
-.B F10
-today's date in a date field
-.TP
-.B F2
-choose another printer (Up, Down and Enter in the list)
-.TP
-.B P
-print on the printer shown
-.TP
-.BR Esc ", " F1
-help: a page of the program's keys and dialogue, shown by
-.BR helper (1)
-.TP
-.B F3
-QUIT: at a prompt it ends the run; while printing is paused or at a
-printer fault it aborts the report
-.TP
-any key while printing
-pauses; then any key resumes, F3 aborts
-END
-}
-
-common_environment() {
-  cat <<'END'
-.SH ENVIRONMENT
-.TP
-.B ZTREST
-the data directory (default
-.IR /zt );
-.BR ZTDATA ", " ZTSURV ", " ZTARPT ", " ZTXTRA " and " ZTINFO
-move parts of the data elsewhere.  A file's path is its directory followed
-by
-.I /
-and its name.
-.TP
-.B ZTUSER
-the workstation number: the workstation file is
-.I info.NNN
-in ZTINFO
-.RI ( info.000
-when unset), see
-.BR zt-workstation (5).
-.TP
-.B ZTTERM
-0 colour attributes, 1 monochrome.
-.TP
-.BR ZTLPT1 ", " ZTLPT2 ", " ZTLPT3
-the printer ports LPT1: to LPT3:: a path is opened for appending (a file or
-a device); a value beginning with
-.B |
-is a command run by /bin/sh that receives the report on its standard input,
-for example
-.IR "|lp -d office" ;
-.BI pdf: PATH
-and
-.BI text: PATH
-(or
-.BI pdf:| COMMAND\fR,\fP
-.BI text:| COMMAND\fR)\fP
-turn the report into a PDF or plain text when it ends.
-Unset: /dev/lp0, /dev/lp1, /dev/lp2.
-.TP
-.B ZTCSV
-a file that also receives the report's printed detail and total lines as
-CSV rows (UTF-8, RFC 4180, ISO dates, two-decimal amounts, a header row),
-replaced only when the report has ended: an aborted report leaves the
-previous file.
-.TP
-.B ZTPAPER
-.I a4
-for A4 pages in the PDF ports (default Letter).
-.TP
-.B ZTSERVER
-a PostgreSQL connection string: the data files live in that database
-instead of SQLite files, named by the same paths.
-.TP
-.BR ZTKEYS ", " ZTSCREEN ", " ZTCLOCK
-the test interface: keys from a file, the screens to a file, a fixed clock
-.RI ( "YYYY-MM-DD HH:MM" ).
-END
-}
-
-common_exit() {
-  cat <<'END'
-.SH EXIT STATUS
-.TP
-.B 0
-the report was printed, nothing was found to print, or the operator left the
-selection
-.TP
-.B 1
-a start-up step failed (definition file, data file, company information, no
-usable terminal of at least 80 x 25), the operator left the printer
-selection, or printing was aborted
-.TP
-.B 3
-test interface only: the key script ran out
-END
 }
 
 options_section() { # takes_trace
@@ -149,132 +41,6 @@ options_section() { # takes_trace
   fi
 }
 
-summary_page() { # name summary definition-files asks-ar asks-detail description
-  name=$1
-  {
-    header "$name" 1 "$2"
-    printf '.SH SYNOPSIS\n.B %s\n.RI [ TRACE ]\n' "$name"
-    echo '.SH DESCRIPTION'
-    echo ".B $name"
-    echo "$6"
-    echo '.PP'
-    echo 'The operator answers a dialogue on the terminal:'
-    echo '.IP \(bu 3'
-    if [ "$4" = yes ]; then
-      echo '"Do you want to scan prior AR records for sales information? (Y/N)":'
-      echo 'Y adds the period'"'"'s A/R transactions, copied into the sort file'
-      echo '.I arsort.tmp'
-      echo 'in ZTARPT for the run.'
-      echo '.IP \(bu 3'
-    fi
-    echo 'the location: a number and Enter, or Enter alone for all locations;'
-    echo '.IP \(bu 3'
-    echo 'the period: M (month), Q (quarter), Y (year) or R (range); then the month'
-    echo '(1-12) or quarter (1-4) and Enter, and the last two digits of the year'
-    echo 'and Enter; or the first and last date as MM/DD/YY.  A two-digit year is'
-    echo 'the latest year ending in those digits not more than two years ahead;'
-    if [ "$5" = yes ]; then
-      echo '.IP \(bu 3'
-      echo 'D (or Enter) for a line per sale, S for the totals only;'
-    fi
-    echo '.IP \(bu 3'
-    echo 'P to print on the printer shown, F2 to choose another;'
-    echo '.IP \(bu 3'
-    echo 'after the totals, "Do you want statistics? (Y/N)": Y prints the sales'
-    echo 'profile histograms.'
-    echo '.PP'
-    echo 'The report goes to the workstation'"'"'s report printer (see'
-    echo '.BR zt-workstation "(5) and " zt.prn (5))'
-    echo 'on its port.'
-    options_section trace
-    common_keys
-    common_environment
-    echo '.SH FILES'
-    echo "$3"
-    echo 'in the current directory: the report definition files, see'
-    echo '.BR zt-definitions (5);'
-    echo '.I zt.prn'
-    echo 'in the current directory; the data files in the data directories.'
-    common_exit
-    echo '.SH SEE ALSO'
-    for page in pnsales pnmerch pnservice vestrasales cashadv srvincome arcollect ztutil helper; do
-      [ "$page" = "$name" ] || echo ".BR $page (1),"
-    done
-    echo '.BR zt-definitions (5)'
-  } > "$out/man1/$name.1"
-}
-
-summary_page pnsales "preneed sales summary report" '.IR SALES.DAT " (11 lines) and " SALES.HST' no yes \
-'prints the preneed sales summary: one line per preneed contract, by location
-and sales group, with group and location subtotals, averages, proportions of
-the subtotal, a grand total and, for all locations, a block of location
-totals.  The two sales tax columns follow the rules of the location'"'"'s state
-(TN, NC, CT, IL or the general rules).'
-summary_page pnmerch "preneed merchandise summary report" '.IR MERCH.DAT " (6 lines) and " MERCH.HST' no yes \
-'prints one line per preneed contract with the sale and the cost of its
-merchandise in five categories (casket, alternative container, vault,
-clothing, other merchandise), the merchandise total and the gross margin in
-per cent.'
-summary_page pnservice "preneed service income summary report" '.IR SRVCE.DAT " (12 lines) and " SRVCE.HST' no yes \
-'prints one line per preneed contract with its service income in the twelve
-columns set by SRVCE.DAT (packaged funerals, services of staff, preparation,
-use of facilities, motor equipment and the total).'
-summary_page vestrasales "at-need sales summary report (Vestra)" '.IR VESTRA.DAT " (18 lines) and " VESTRA.HST' yes no \
-'prints the at-need sales of the period in eighteen general-ledger columns on
-234-column paper, always with detail lines, optionally with the period'"'"'s A/R
-transactions under their cases or in "From A/R records..." sections.'
-summary_page cashadv "at-need cash advance summary report" '.IR CSHDV.DAT " (12 lines) and " CSHDV.HST' yes yes \
-'prints the cash advances of the period'"'"'s at-need cases in twelve columns on
-154-column paper, optionally with the period'"'"'s A/R transactions.'
-summary_page srvincome "at-need service income summary report" '.IR SRVCE.DAT " (12 lines) and " SRVCE.HST' yes yes \
-'prints the service income of the period'"'"'s at-need cases in the twelve
-columns of SRVCE.DAT (shared with pnservice) on 154-column paper, optionally
-with the period'"'"'s A/R transactions.'
-
-{
-  header arcollect 1 "accounts receivable collection report"
-  printf '.SH SYNOPSIS\n.B arcollect\n'
-  cat <<'END'
-.SH DESCRIPTION
-.B arcollect
-prints every funeral case whose customer account has a balance other than
-zero, one page per funeral director who arranged it, with the name, the
-payor, the case date, the balance, the last payment and its date, the account
-number and the payor's phone, and the case's notes; a total per director and,
-with more than one director, a page of the directors' totals and the firm's.
-.PP
-The operator types a counselor's initials (or Enter for all) and a location
-number (or Enter for all), then accepts the printer with P (F2 chooses
-another).  While the accounts are gathered into the sort file
-.I fdsort.tmp
-in ZTARPT, any key asks whether to go on; N prints what was gathered so far.
-END
-  options_section
-  common_keys
-  common_environment
-  cat <<'END'
-.SH FILES
-.I zt.prn
-in the current directory; the data files in the data directories.
-.SH EXIT STATUS
-.TP
-.B 0
-the report was printed, also an empty one
-.TP
-.B 1
-a start-up step failed, the operator quit the dialogue or the printer
-selection, or printing was aborted
-.TP
-.B 3
-test interface only: the key script ran out
-.SH SEE ALSO
-.BR pnsales (1),
-.BR ztutil (1),
-.BR helper (1),
-.BR zt.prn (5),
-.BR zt-workstation (5)
-END
-} > "$out/man1/arcollect.1"
 
 {
   header ztutil 1 "data utility of the funeral home office reports"

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "package_programs.h"  // the build's list of programs
+
 #include "tests/support/program_run.h"
 #include "util/program_options.h"
 
@@ -21,8 +23,7 @@ using test::RunResult;
 const std::string kBuild = std::string(ZT_BIN_DIR) + "/..";
 const std::string kSource = ZT_SOURCE_DIR;
 
-const char* const kPrograms[] = {"pnsales",   "pnmerch",   "pnservice", "vestrasales", "cashadv",
-                                 "srvincome", "arcollect", "ztutil",    "helper",      "ztdesk"};
+const auto& kPrograms = kPackagePrograms;  // as the build lists them
 const char* const kSection5[] = {"zt-columns", "zt-definitions", "zt.prn", "zt-workstation"};
 
 // Runs a shell command; its standard output, and its exit status in *status.

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "package_programs.h"  // the build's list of programs
+
 #include "tests/support/program_run.h"
 
 namespace zt {
@@ -17,8 +19,7 @@ using test::command_output;
 using test::ProgramRun;
 using test::RunResult;
 
-const char* const kBinaries[] = {"pnsales",   "pnmerch",   "pnservice", "vestrasales", "cashadv",
-                                 "srvincome", "arcollect", "ztutil",    "helper"};
+const auto& kBinaries = kPackagePrograms;  // as the build lists them
 const char* const kLoadedWhenNeeded[] = {"libpq.so", "libcairo.so", "libfontconfig.so"};
 
 // The DT_NEEDED entries of a binary, as readelf shows them.

@@ -1,9 +1,12 @@
 // --help and --version of every binary of the package, answered before
 // anything else (no firm, no terminal, no key script needed).
+#include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "package_programs.h"  // the build's list of programs
 
 #include "tests/support/firm_builder.h"
 #include "tests/support/program_run.h"
@@ -16,24 +19,22 @@ using test::FirmBuilder;
 using test::ProgramRun;
 using test::RunResult;
 
-struct Binary {
-  const char* name;
-  const char* version;  // the program's own version text, or ""
-};
-
-const Binary kBinaries[] = {
-    {"pnsales", "6.0"},   {"pnmerch", "6.0"},  {"pnservice", "6.0"}, {"vestrasales", "6.0"}, {"cashadv", "6.0"},
-    {"srvincome", "6.0"}, {"arcollect", "6.2"}, {"ztutil", ""},      {"helper", ""},
+// Each program's own version text ("" for none).
+const std::map<std::string, std::string> kVersions = {
+    {"pnsales", "6.0"},   {"pnmerch", "6.0"},   {"pnservice", "6.0"}, {"vestrasales", "6.0"}, {"cashadv", "6.0"},
+    {"srvincome", "6.0"}, {"arcollect", "6.2"}, {"ztutil", ""},       {"helper", ""},
 };
 
 TEST(ProgramOptions, HelpAndVersionOfEveryBinary) {
   FirmBuilder firm;  // an empty directory: nothing is read
-  for (const Binary& b : kBinaries) {
-    SCOPED_TRACE(b.name);
-    const std::string name = b.name;
+  for (const char* program : kPackagePrograms) {
+    SCOPED_TRACE(program);
+    const std::string name = program;
+    ASSERT_TRUE(kVersions.count(name)) << "a program of the build with no version here";
+    const std::string version = kVersions.at(name);
     RunResult v = ProgramRun(name, firm.dir()).arg("--version").unset("ZTKEYS").run();
     EXPECT_EQ(v.exit_status, 0) << v.describe();
-    std::string own = *b.version ? name + " " + b.version : name;
+    std::string own = version.empty() ? name : name + " " + version;
     EXPECT_EQ(v.stdout_text, own + " (funeral home office reports " + kPackageVersion + ")\n");
     EXPECT_EQ(v.stderr_text, "");
     EXPECT_TRUE(v.screens.empty());
