@@ -1,14 +1,10 @@
 #include "console/command_line.h"
 
 #include <cstdlib>
-#include <iterator>
-#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include "package_programs.h"  // the build's list of programs
 
 #include "platform/terminal/key_codes.h"
 #include "util/dates.h"
@@ -100,18 +96,6 @@ TEST(CommandLine, UsageLineOfEachKindOfReport) {
   EXPECT_NE(arcollect.find("[--counselor XXX|all]"), std::string::npos) << arcollect;
   EXPECT_EQ(arcollect.find("--month"), std::string::npos) << arcollect;
   EXPECT_EQ(arcollect.find("--statistics"), std::string::npos) << arcollect;
-}
-
-// The build's list of programs and the descriptions agree: a program the
-// build makes has a description (its options, help page and manual page),
-// and each description is of a program the build makes.
-TEST(CommandLine, EveryProgramOfTheBuildIsDescribed) {
-  std::set<std::string> built(std::begin(kPackagePrograms), std::end(kPackagePrograms));
-  std::set<std::string> described;
-  for (const ProgramDescription& p : package_programs()) described.insert(p.name);
-  EXPECT_EQ(built, described);
-  for (const char* report : {"pnsales", "pnmerch", "pnservice", "vestrasales", "cashadv", "srvincome", "arcollect"})
-    EXPECT_TRUE(built.count(report)) << report;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // --help and --version of every binary of the package, answered before
 // anything else (no firm, no terminal, no key script needed).
+#include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 
 #include "package_programs.h"  // the build's list of programs
 
+#include "console/program_catalog.h"
 #include "tests/support/firm_builder.h"
 #include "tests/support/program_run.h"
 #include "util/program_options.h"
@@ -70,6 +73,18 @@ TEST(ProgramOptions, OneFreeArgumentKeepsItsMeaning) {
     EXPECT_NE(r.stderr_text.find("pnsales: unknown option " + args.front()), std::string::npos) << r.stderr_text;
     EXPECT_TRUE(r.screens.empty());
   }
+}
+
+// The build's list of programs and the descriptions agree: a program the
+// build makes has a description (its options, help page and manual page),
+// and each description is of a program the build makes.
+TEST(ProgramOptions, EveryProgramOfTheBuildIsDescribed) {
+  std::set<std::string> built(std::begin(kPackagePrograms), std::end(kPackagePrograms));
+  std::set<std::string> described;
+  for (const ProgramDescription& p : package_programs()) described.insert(p.name);
+  EXPECT_EQ(built, described);
+  for (const char* report : {"pnsales", "pnmerch", "pnservice", "vestrasales", "cashadv", "srvincome", "arcollect"})
+    EXPECT_TRUE(built.count(report)) << report;
 }
 
 }  // namespace
