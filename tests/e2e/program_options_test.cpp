@@ -25,7 +25,7 @@ using test::RunResult;
 // Each program's own version text ("" for none).
 const std::map<std::string, std::string> kVersions = {
     {"pnsales", "6.0"},   {"pnmerch", "6.0"},   {"pnservice", "6.0"}, {"vestrasales", "6.0"}, {"cashadv", "6.0"},
-    {"srvincome", "6.0"}, {"arcollect", "6.2"}, {"ztutil", ""},       {"helper", ""},
+    {"srvincome", "6.0"}, {"arcollect", "6.2"}, {"ztutil", ""},       {"helper", ""},      {"ztdesk", ""},
 };
 
 TEST(ProgramOptions, HelpAndVersionOfEveryBinary) {
