@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <iterator>
 
 #include "data/package_files.h"
@@ -117,9 +118,9 @@ struct Copies {
   }
 };
 
-// Copies of the data files, one after another (the record manager's file
-// locks are one thread's); each copy's writing out to the disk goes on
-// while the next is made.
+// Copies of the data files: the snapshots one after another (the record
+// manager's file locks are one thread's), each copy checked and synced on
+// a thread of its own while the next is made.
 bool copy_all(const std::string& from_dir, const std::string& to_dir, const std::vector<std::string>& data,
               const std::vector<std::string>& plain, const char* what, Copies* copies) {
   const std::string nothing = std::string("; nothing ") + (std::string(what) == "backup" ? "backed up" : "restored");
@@ -129,11 +130,15 @@ bool copy_all(const std::string& from_dir, const std::string& to_dir, const std:
     int status = kStatusIoError;
   };
   std::vector<Copy> made(data.size());
+  std::vector<std::future<int>> checks(data.size());
   for (size_t i = 0; i < data.size(); ++i) {
     made[i].tmp = name_beside(to_dir + "/" + data[i], what);
-    made[i].status = backup_sqlite_file(from_dir + "/" + data[i], made[i].tmp, &made[i].records);
+    made[i].status = copy_sqlite_snapshot(from_dir + "/" + data[i], made[i].tmp, &made[i].records);
     if (made[i].status != 0) break;
+    checks[i] = std::async(std::launch::async, check_sqlite_copy, made[i].tmp, made[i].records);
   }
+  for (size_t i = 0; i < data.size(); ++i)
+    if (checks[i].valid()) made[i].status = checks[i].get();
   for (size_t i = 0; i < data.size(); ++i)
     if (made[i].status == 0) copies->data.emplace_back(made[i].tmp, data[i]);
   for (size_t i = 0; i < data.size(); ++i) {

@@ -43,7 +43,8 @@ constexpr const char* kHelp =
     "demo    writes a demo firm into DIR\n"
     "setup   writes an empty installation into DIR: the data files, one\n"
     "        location, info.000, zt.prn with three printers, the definition\n"
-    "        files to edit\n"
+    "        files to edit, CSV templates of the locations, directors,\n"
+    "        printers and workstation to fill in and import (SETUP.TXT)\n"
     "render  writes a printer stream captured earlier (a report printed to a\n"
     "        file) as a PDF or as plain text, by OUT's ending\n";
 

@@ -103,7 +103,7 @@ int copy_snapshot(const std::string& from, const std::string& to, uint32_t* reco
 
 }  // namespace
 
-int backup_sqlite_file(const std::string& from, const std::string& to, uint32_t* records) {
+int copy_sqlite_snapshot(const std::string& from, const std::string& to, uint32_t* records) {
   struct stat st;
   if (::lstat(from.c_str(), &st) != 0) return errno == ENOENT ? kStatusFileNotFound : kStatusIoError;
   if (!S_ISREG(st.st_mode)) return kStatusNotRecordManagerFile;
@@ -118,9 +118,17 @@ int backup_sqlite_file(const std::string& from, const std::string& to, uint32_t*
   int status = lock.acquire(from, /*exclusive=*/false, kWriterWaitMs);
   if (status == kStatusOk) status = copy_snapshot(from, to, records);
   lock.release();
+  if (status != kStatusOk) {
+    remove_copy(to);
+    return status;
+  }
   // The disk starts writing the copy out while it is checked.
-  if (status == kStatusOk) start_writeback(to);
-  if (status == kStatusOk && (!check_copy(to, *records) || !sync_file(to))) status = kStatusIoError;
+  start_writeback(to);
+  return kStatusOk;
+}
+
+int check_sqlite_copy(const std::string& to, uint32_t records) {
+  int status = check_copy(to, records) && sync_file(to) ? kStatusOk : kStatusIoError;
   // No log is left beside the copy: it is one file, whole.
   struct stat wal;
   if (status == kStatusOk && ::stat((to + "-wal").c_str(), &wal) == 0 && wal.st_size > 0) status = kStatusIoError;
@@ -130,6 +138,11 @@ int backup_sqlite_file(const std::string& from, const std::string& to, uint32_t*
   }
   for (const char* suffix : {"-wal", "-shm"}) ::unlink((to + suffix).c_str());
   return kStatusOk;
+}
+
+int backup_sqlite_file(const std::string& from, const std::string& to, uint32_t* records) {
+  int status = copy_sqlite_snapshot(from, to, records);
+  return status == kStatusOk ? check_sqlite_copy(to, *records) : status;
 }
 
 }  // namespace zt

@@ -19,4 +19,12 @@ namespace zt {
 // `to` then).
 [[nodiscard]] int backup_sqlite_file(const std::string& from, const std::string& to, uint32_t* records);
 
+// The two halves of backup_sqlite_file, for a caller that checks one copy
+// while it makes the next: the snapshot, taken under the file's lock on
+// the thread that uses the record manager, and the check and sync of the
+// copy, which touch no lock and may run on a thread of their own.  Either
+// leaves nothing at `to` when it fails.
+[[nodiscard]] int copy_sqlite_snapshot(const std::string& from, const std::string& to, uint32_t* records);
+[[nodiscard]] int check_sqlite_copy(const std::string& to, uint32_t records);
+
 }  // namespace zt
