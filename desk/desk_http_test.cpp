@@ -4,14 +4,19 @@
 // timing is the test's own; the reports' own cases run the real programs.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -57,18 +62,24 @@ printf 'Kind,Location,Location Name,Group,Total\r\ngroup subtotal,1,Riverside,Tr
 // One ztdesk with its firm and data folder in a private temporary folder.
 class DeskProcess {
  public:
-  explicit DeskProcess(std::vector<std::string> extra, bool stand_in) {
+  // `extra` may name files of the desk's private folder as "ROOT/...".
+  explicit DeskProcess(std::vector<std::string> extra, bool stand_in,
+                       const std::function<void(const fs::path&)>& prepare = nullptr) {
     root_ = fs::temp_directory_path() / ("zt_desk_http_" + std::to_string(getpid()) + "_" + std::to_string(++count_));
     fs::remove_all(root_);
     fs::create_directories(root_);
+    if (prepare) prepare(root_);
+    for (std::string& e : extra)
+      if (e.rfind("ROOT/", 0) == 0) e = (root_ / e.substr(5)).string();
     firm_ = root_ / "firm";
     std::string cmd = std::string(ZT_BIN_DIR) + "/ztutil demo " + firm_.string() + " > /dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     add_user("demo", "demo-password", {});
     add_user("clerk", "clerk-password", {"--reports", "pnsales,arcollect", "--locations", "1"});
     add_user("boss", "boss-password", {"--admin"});
-    std::vector<std::string> args{std::string(ZT_BIN_DIR) + "/ztdesk", "--firm", firm_.string(), "--listen",
-                                  "127.0.0.1:0"};
+    std::vector<std::string> args{std::string(ZT_BIN_DIR) + "/ztdesk", "--firm", firm_.string()};
+    if (std::find(extra.begin(), extra.end(), "--socket") == extra.end())
+      args.insert(args.end(), {"--listen", "127.0.0.1:0"});
     if (stand_in) {
       fs::create_directories(root_ / "programs");
       for (const char* p : {"pnsales", "pnmerch", "arcollect"}) write_script(root_ / "programs" / p, kStandIn);
@@ -96,6 +107,7 @@ class DeskProcess {
   }
 
   int port() const { return port_; }
+  fs::path root() const { return root_; }
   fs::path firm() const { return firm_; }
   fs::path data() const { return firm_ / "desk"; }
 
@@ -123,14 +135,14 @@ class DeskProcess {
     char buf[256];
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::smatch m;
-    const std::regex re(R"(listening on http://127\.0\.0\.1:(\d+)/)");
+    const std::regex re(R"(listening on (https?://127\.0\.0\.1:(\d+)/|unix:\S+))");
     while (!std::regex_search(seen, m, re) && std::chrono::steady_clock::now() < deadline) {
       ssize_t n = ::read(err_fd_, buf, sizeof buf);
       if (n <= 0) break;
       seen.append(buf, static_cast<size_t>(n));
     }
     ASSERT_TRUE(std::regex_search(seen, m, re)) << seen;
-    port_ = std::stoi(m[1]);
+    if (m[2].matched) port_ = std::stoi(m[2]);
   }
 
   static inline int count_ = 0;
@@ -384,6 +396,96 @@ TEST_F(DeskHttp, RunsBeyondTheLimitWaitAndALongRunIsStopped) {
   const std::string bad_id = bad["id"];
   EXPECT_FALSE(fs::exists(desk_->data() / "runs" / bad_id / "report.pdf"));
   EXPECT_EQ(b.get("/runs/" + bad_id + "/report.pdf")->status, 404);
+}
+
+// A whole answer to one request sent over the Unix socket.
+std::string ask_socket(const std::string& path, const std::string& request) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr {};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  std::string answer;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      ::write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) answer.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return answer;
+}
+
+TEST(DeskListening, OverTlsTheCookieIsSecure) {
+  DeskProcess desk({"--tls-cert", "ROOT/cert.pem", "--tls-key", "ROOT/key.pem"}, true, [](const fs::path& root) {
+    std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout '" +
+                      (root / "key.pem").string() + "' -out '" + (root / "cert.pem").string() + "' 2> /dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << "openssl could not make a certificate";
+  });
+  httplib::SSLClient tls("127.0.0.1", desk.port());
+  tls.enable_server_certificate_verification(false);
+  auto r = tls.Post("/api/login", R"({"user":"demo","password":"demo-password"})", "application/json");
+  ASSERT_TRUE(r) << "no answer over TLS";
+  EXPECT_EQ(r->status, 200);
+  EXPECT_NE(r->get_header_value("Set-Cookie").find("; Secure"), std::string::npos);
+  httplib::Client plain("127.0.0.1", desk.port());
+  auto p = plain.Get("/login");
+  EXPECT_TRUE(!p || p->status != 200) << "plain HTTP on the TLS port";
+}
+
+TEST(DeskListening, OnAUnixSocketForAReverseProxy) {
+  DeskProcess desk({"--socket", "ROOT/desk.sock"}, true);
+  const std::string sock = (desk.root() / "desk.sock").string();
+  struct stat st {};
+  ASSERT_EQ(::stat(sock.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0660u);
+  std::string page = ask_socket(sock, "GET /login HTTP/1.1\r\nHost: desk\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(page.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << page.substr(0, 200);
+  const std::string body = R"({"user":"demo","password":"demo-password"})";
+  std::string login = ask_socket(sock, "POST /api/login HTTP/1.1\r\nHost: desk\r\nConnection: close\r\n"
+                                       "Content-Type: application/json\r\nX-Forwarded-For: 10.1.2.3\r\n"
+                                       "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+  EXPECT_EQ(login.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << login.substr(0, 200);
+  EXPECT_NE(slurp(desk.data() / "audit.log").find("login user=demo address=10.1.2.3"), std::string::npos)
+      << "behind the proxy the client's address is the proxy's X-Forwarded-For";
+}
+
+// ztdesk user ...: the password from standard input, exit statuses, the
+// audit log.
+TEST(DeskUsers, AddChangeListAndRemoveFromTheCommandLine) {
+  const fs::path root = fs::temp_directory_path() / ("zt_desk_users_cli_" + std::to_string(getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "firm");
+  const std::string desk = std::string(ZT_BIN_DIR) + "/ztdesk";
+  auto run = [&](const std::string& input, const std::string& args) {
+    std::string cmd = "printf '" + input + "' | " + desk + " user " + args + " --firm '" + (root / "firm").string() +
+                      "' > '" + (root / "out").string() + "' 2>&1";
+    int st = std::system(cmd.c_str());
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  };
+  EXPECT_EQ(run("long-enough\n", "add mary --reports pnsales,arcollect --locations 1,3"), 0) << slurp(root / "out");
+  EXPECT_EQ(run("long-enough\n", "add mary"), 1) << "already there";
+  EXPECT_EQ(run("short\n", "add john"), 1);
+  EXPECT_NE(slurp(root / "out").find("8 to 1024 characters"), std::string::npos);
+  EXPECT_EQ(run("long-enough\n", "add John"), 2);
+  EXPECT_EQ(run("long-enough\n", "add john --reports pnsales,../../bin/sh"), 2);
+  EXPECT_EQ(run("long-enough\n", "add john --locations 0"), 2);
+  EXPECT_EQ(run("long-enough\n", "add john --bogus"), 2);
+  EXPECT_EQ(run("", "list"), 0);
+  EXPECT_EQ(slurp(root / "out"), "mary\treports=arcollect,pnsales\tlocations=1,3\n");
+  const std::string before = slurp(root / "firm/desk/users");
+  EXPECT_EQ(run("another-password\n", "passwd mary"), 0);
+  const std::string after = slurp(root / "firm/desk/users");
+  EXPECT_NE(before, after);
+  EXPECT_EQ(after.find("another-password"), std::string::npos);
+  EXPECT_EQ(run("long-enough\n", "passwd nobody"), 1);
+  EXPECT_EQ(run("", "remove mary"), 0);
+  EXPECT_EQ(run("", "remove mary"), 1);
+  EXPECT_EQ(run("", "list"), 0);
+  EXPECT_EQ(slurp(root / "out"), "");
+  const std::string audit = slurp(root / "firm/desk/audit.log");
+  for (const char* e : {" user-add user=mary ", " user-passwd user=mary ", " user-remove user=mary "})
+    EXPECT_NE(audit.find(e), std::string::npos) << e << " in " << audit;
+  fs::remove_all(root);
 }
 
 }  // namespace

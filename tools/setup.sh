@@ -8,10 +8,10 @@ need=""
 # The report desk: libcpp-httplib-dev with libssl-dev (HTTP and TLS),
 # libsodium-dev (Argon2id password hashes), nlohmann-json3-dev (its JSON);
 # chromium, chromium-driver and python3-selenium for its browser test,
-# lintian for the package test.
+# openssl (a certificate for the TLS test), lintian for the package test.
 for pkg in cmake g++ make pkg-config libsqlite3-dev libncurses-dev libgtest-dev libcairo2-dev fonts-dejavu-core poppler-utils tmux clang libclang-rt-14-dev dpkg-dev man-db \
     libpq-dev postgresql postgresql-client \
-    libcpp-httplib-dev libssl-dev libsodium-dev nlohmann-json3-dev chromium chromium-driver python3-selenium lintian; do
+    libcpp-httplib-dev libssl-dev libsodium-dev nlohmann-json3-dev chromium chromium-driver python3-selenium openssl lintian; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need="$need $pkg"
 done
 [ -z "$need" ] && exit 0
