@@ -398,6 +398,93 @@ TEST_F(DeskHttp, RunsBeyondTheLimitWaitAndALongRunIsStopped) {
   EXPECT_EQ(b.get("/runs/" + bad_id + "/report.pdf")->status, 404);
 }
 
+// The real report programs through the desk, on the demo firm.
+class DeskReports : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { desk_ = new DeskProcess({"--max-runs", "4"}, false); }
+  static void TearDownTestSuite() {
+    delete desk_;
+    desk_ = nullptr;
+  }
+  static DeskProcess* desk_;
+};
+DeskProcess* DeskReports::desk_ = nullptr;
+
+std::vector<std::string> words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+TEST_F(DeskReports, EachReportRunsAndGivesItsPdfCsvAndChart) {
+  Browser b(desk_->port());
+  ASSERT_EQ(b.login("demo", "demo-password")->status, 200);
+  struct Case {
+    const char* report;
+    json options;
+    const char* in_chart;
+  } cases[] = {
+      {"pnsales", {{"quarter", "1995-Q3"}}, "Riverside Funeral Home"},
+      {"pnmerch", {{"year", "1995"}, {"summary", true}}, "Riverside Funeral Home"},
+      {"pnservice", {{"year", "1996"}, {"location", 2}}, "Piedmont Chapel"},
+      {"vestrasales", {{"year", "1995"}, {"ar", true}}, "Riverside Funeral Home"},
+      {"cashadv", {{"from", "1995-01-01"}, {"to", "1996-06-30"}}, "Lakeshore Memorial Chapel"},
+      {"srvincome", {{"year", "1995"}, {"statistics", true}}, "Riverside Funeral Home"},
+      {"arcollect", json::object(), "Total for firm"},
+  };
+  // All at once: four run, the others wait their turn.
+  std::vector<std::string> ids;
+  for (const Case& c : cases) {
+    auto r = b.post("/api/runs", {{"report", c.report}, {"options", c.options}});
+    ASSERT_EQ(r->status, 201) << c.report << " " << r->body;
+    ids.push_back(json::parse(r->body)["id"]);
+  }
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.report);
+    json run = b.wait(ids[i]);
+    ASSERT_EQ(run["state"], "done") << run.dump();
+    EXPECT_EQ(run["exit_status"], 0);
+    auto pdf = b.get(run["documents"]["pdf"].get<std::string>());
+    EXPECT_EQ(pdf->get_header_value("Content-Type"), "application/pdf");
+    EXPECT_EQ(pdf->body.rfind("%PDF-", 0), 0u);
+    auto csv = b.get(run["documents"]["csv"].get<std::string>());
+    EXPECT_EQ(csv->body.rfind("Kind,", 0), 0u) << csv->body.substr(0, 100);
+    auto chart = b.get(run["documents"]["chart"].get<std::string>());
+    EXPECT_NE(chart->body.find("<svg"), std::string::npos);
+    EXPECT_NE(chart->body.find(c.in_chart), std::string::npos) << chart->body.substr(0, 2000);
+  }
+}
+
+TEST_F(DeskReports, PnsalesPdfHasTheWordsOfTheCommandLineRun) {
+  Browser b(desk_->port());
+  ASSERT_EQ(b.login("demo", "demo-password")->status, 200);
+  json run = b.run({{"report", "pnsales"}, {"options", {{"quarter", "1995-Q3"}, {"location", "all"}, {"detail", true}}}});
+  ASSERT_EQ(run["state"], "done") << run.dump();
+  const fs::path pdf = desk_->root() / "desk.pdf", text = desk_->root() / "cli.txt";
+  std::ofstream(pdf, std::ios::binary) << b.get(run["documents"]["pdf"].get<std::string>())->body;
+  std::string cmd = "cd '" + desk_->firm().string() + "' && ZTREST='" + desk_->firm().string() +
+                    "' ZTCLOCK='1996-07-15 10:00' " + ZT_BIN_DIR +
+                    "/pnsales --location all --quarter 1995-Q3 --detail --no-statistics --output 'text:" +
+                    text.string() + "' 2> /dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  const std::string to_text = "pdftotext -layout '" + pdf.string() + "' '" + (desk_->root() / "desk.txt").string() + "'";
+  ASSERT_EQ(std::system(to_text.c_str()), 0);
+  std::vector<std::string> desk_words = words(slurp(desk_->root() / "desk.txt"));
+  EXPECT_GT(desk_words.size(), 100u);
+  EXPECT_EQ(desk_words, words(slurp(text)));
+}
+
+TEST_F(DeskReports, APeriodWithNothingToPrintSaysSo) {
+  Browser b(desk_->port());
+  ASSERT_EQ(b.login("demo", "demo-password")->status, 200);
+  json run = b.run({{"report", "pnsales"}, {"options", {{"year", "2010"}}}});
+  EXPECT_EQ(run["state"], "done") << run.dump();
+  EXPECT_EQ(run["exit_status"], 0);
+  EXPECT_NE(run["message"].get<std::string>().find("No records were found to print."), std::string::npos);
+}
+
 // A whole answer to one request sent over the Unix socket.
 std::string ask_socket(const std::string& path, const std::string& request) {
   int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
