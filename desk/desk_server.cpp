@@ -470,7 +470,7 @@ void Desk::page(const httplib::Request& req, httplib::Response& res) {
 
 void Desk::routes(httplib::Server& srv) {
   srv.set_payload_max_length(64 * 1024);
-  srv.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+  srv.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
     // The API's POSTs are JSON: a browser form of another site cannot send
     // that without the desk's consent.
     if (req.method == "POST" && is_api(req) &&
