@@ -311,6 +311,9 @@ void RunQueue::execute(RunRecord* run) {
   posix_spawn_file_actions_addopen(&actions, 1, messages.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   posix_spawn_file_actions_addchdir_np(&actions, config_.firm_dir.c_str());
+  // Nothing else of the desk's: not its listening socket, nor a browser's
+  // connection, which would stay open as long as the report runs.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   sigset_t none, defaults;
   sigemptyset(&none);
   sigemptyset(&defaults);
