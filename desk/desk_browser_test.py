@@ -175,6 +175,13 @@ def main():
         pdf_amounts = re.findall(r"-?\d+\.\d\d", lines[0])
         if csv_amounts != pdf_amounts:
             fail("the CSV's grand total %s differs from the PDF's %s" % (csv_amounts, pdf_amounts))
+        # The history lists the run with its documents.
+        driver.find_element(By.ID, "nav-history").click()
+        wait.until(ec.presence_of_element_located((By.ID, "history")))
+        cells = [td.text for td in driver.find_elements(By.CSS_SELECTOR, "#history tbody tr:first-child td")]
+        if cells[1:5] != ["demo", "pnsales", "quarter 1995-Q3, all locations, detail", "done"]:
+            fail("the history's first line is %s" % cells)
+        shot("history")
         print("ok: logged in, ran pnsales for 1995-Q3, grand total %s in the PDF and the CSV" % pdf_amounts[-1])
     finally:
         if driver is not None:

@@ -228,7 +228,8 @@ async function showHistory() {
   const body = el('tbody');
   for (const r of runs) {
     const docs = el('td');
-    for (const [kind, url] of Object.entries(r.documents)) docs.append(el('a', {href: url, text: kind.toUpperCase()}), ' ');
+    for (const kind of ['pdf', 'csv', 'chart'])
+      if (r.documents[kind]) docs.append(el('a', {href: r.documents[kind], text: kind.toUpperCase()}), ' ');
     body.append(el('tr', {}, el('td', {}, link('/runs/' + r.id, when(r.queued_at))), el('td', {text: r.user}),
                    el('td', {text: r.report}), el('td', {text: r.choices}), el('td', {text: r.state}),
                    el('td', {text: r.exit_status === null ? '' : String(r.exit_status)}),
