@@ -3,30 +3,28 @@
 #include <cstdio>
 #include <set>
 
+#include "console/program_catalog.h"
+
 namespace zt::desk {
 
 namespace {
 
 using nlohmann::json;
 
-// name, title, location, period, detail, ar, statistics, counselor,
-// create_missing, chart
-const std::vector<ReportEntry> kReports = {
-    {"pnsales", "Preneed sales summary", true, true, true, false, true, false, true,
-     "Sales by location and group"},
-    {"pnmerch", "Preneed merchandise summary", true, true, true, false, true, false, true,
-     "Merchandise sales by location and group"},
-    {"pnservice", "Preneed service income summary", true, true, true, false, true, false, true,
-     "Service income by location and group"},
-    {"vestrasales", "At-need sales summary", true, true, false, true, true, false, true,
-     "Sales by location and group"},
-    {"cashadv", "At-need cash advance summary", true, true, true, true, true, false, true,
-     "Cash advances by location and group"},
-    {"srvincome", "At-need service income summary", true, true, true, true, true, false, true,
-     "Service income by location and group"},
-    {"arcollect", "Accounts receivable collection report", true, false, false, false, false, true, false,
-     "Balances by director"},
-};
+// The reports of the package's one list, each with the choices its dialogue
+// asks: every report a location; the summary reports a period, statistics
+// and (most) detail or summary; the at-need ones the A/R question;
+// arcollect a counselor; all of them the answer for a missing case detail.
+std::vector<ReportEntry> make_catalog() {
+  std::vector<ReportEntry> out;
+  for (const ProgramDescription& p : package_programs()) {
+    if (p.kind == ProgramKind::kTool) continue;
+    const bool summary = p.kind == ProgramKind::kSummaryReport;
+    out.push_back({p.name, p.report, true, summary, p.asks_detail, p.asks_ar_scan, summary, !summary, true,
+                   summary ? "Totals by location and group" : "Balances by director"});
+  }
+  return out;
+}
 
 bool all_digits(std::string_view s) {
   if (s.empty()) return false;
@@ -105,17 +103,20 @@ bool flag(const json& options, const char* name, bool fallback, bool* out, std::
 
 }  // namespace
 
-const std::vector<ReportEntry>& report_catalog() { return kReports; }
+const std::vector<ReportEntry>& report_catalog() {
+  static const std::vector<ReportEntry> catalog = make_catalog();
+  return catalog;
+}
 
 const ReportEntry* find_report(std::string_view name) {
-  for (const ReportEntry& r : kReports)
+  for (const ReportEntry& r : report_catalog())
     if (name == r.name) return &r;
   return nullptr;
 }
 
 std::vector<std::string> report_names() {
   std::vector<std::string> names;
-  for (const ReportEntry& r : kReports) names.emplace_back(r.name);
+  for (const ReportEntry& r : report_catalog()) names.emplace_back(r.name);
   return names;
 }
 

@@ -26,7 +26,7 @@ struct ReportEntry {
   const char* chart;  // what the chart shows
 };
 
-// The seven reports, in the order the desk lists them.
+// The reports of the package's list of programs, in its order.
 const std::vector<ReportEntry>& report_catalog();
 const ReportEntry* find_report(std::string_view name);
 std::vector<std::string> report_names();

@@ -33,8 +33,8 @@ TEST(RunChoices, GoodChoicesBecomeTheProgramsOptionsWithTheDialoguesDefaults) {
        "--location 3 --from 1996-02-01 --to 1996-02-29 --detail --ar --no-statistics --no-create-missing"},
       {"vestrasales", R"({"quarter": "last", "ar": false})",
        "--location all --quarter last --no-ar --no-statistics --no-create-missing"},
-      {"arcollect", R"({"counselor": "jd", "location": 1})", "--location 1 --counselor JD"},
-      {"arcollect", R"({})", "--location all --counselor all"},
+      {"arcollect", R"({"counselor": "jd", "location": 1})", "--location 1 --counselor JD --no-create-missing"},
+      {"arcollect", R"({})", "--location all --counselor all --no-create-missing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.report) + " " + c.options);
@@ -75,6 +75,7 @@ TEST(RunChoices, HostileOrWrongValuesAreRefusedNamingTheChoice) {
       {"arcollect", {{"counselor", "A\"B"}}, "\"counselor\""},
       {"arcollect", {{"counselor", "ABCD"}}, "\"counselor\""},
       {"arcollect", {{"month", "last"}}, "\"month\" is not a choice"},
+      {"arcollect", {{"statistics", true}}, "\"statistics\" is not a choice"},
       {"pnsales", {{"month", "last"}, {"bad\nkey\"", 1}}, "\"bad\\nkey\\\"\" is not a choice"},
   };
   for (const Case& c : cases) {
