@@ -109,7 +109,7 @@ class Session {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string bin = argc > 1 ? argv[1] : ZT_BIN_DIR;
+  const std::string bin = fs::absolute(argc > 1 ? argv[1] : ZT_BIN_DIR).string();
   const fs::path work = fs::temp_directory_path() / ("zt_bench_desk_" + std::to_string(getpid()));
   const std::string firm = (work / "firm").string();
   fs::create_directories(work);
@@ -175,6 +175,25 @@ int main(int argc, char** argv) {
   std::printf("ten users at once: all 10 done, median %.1f ms, slowest %.1f ms, %.2f times a desk run alone "
               "(target at most 1.5)\n",
               median(each) * 1e3, worst * 1e3, worst / via);
+
+  // The same ten runs started from the command line at once, for the
+  // machine's own share of the slowdown.
+  std::vector<double> cli_each(10);
+  threads.clear();
+  for (int i = 0; i < 10; ++i) {
+    threads.emplace_back([&, i] {
+      auto t0 = Clock::now();
+      const std::string out = (work / ("cli" + std::to_string(i))).string();
+      run_program({bin + "/pnsales", "--location", "all", "--quarter", "1995-Q3", "--detail", "--no-statistics",
+                   "--output", "pdf:" + out + ".pdf", "--csv", out + ".csv"},
+                  firm);
+      cli_each[i] = seconds_since(t0);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  const double cli_worst = *std::max_element(cli_each.begin(), cli_each.end());
+  std::printf("ten command-line runs at once (for comparison): median %.1f ms, slowest %.1f ms, %.2f times one alone\n",
+              median(cli_each) * 1e3, cli_worst * 1e3, cli_worst / cli);
 
   // The login page and the report list.
   httplib::Client anonymous("127.0.0.1", port);

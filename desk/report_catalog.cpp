@@ -265,7 +265,10 @@ json report_choices_json(const ReportEntry& r) {
 
 std::string describe_choices(const json& o) {
   std::string out;
-  auto add = [&](const std::string& s) { out += (out.empty() ? "" : ", ") + s; };
+  auto add = [&](const std::string& s) {
+    if (!out.empty()) out += ", ";
+    out += s;
+  };
   if (o.contains("month")) add("month " + o["month"].get<std::string>());
   if (o.contains("quarter")) add("quarter " + o["quarter"].get<std::string>());
   if (o.contains("year")) add("year " + o["year"].get<std::string>());

@@ -14,7 +14,10 @@ using nlohmann::json;
 
 std::string joined(const std::vector<std::string>& args) {
   std::string out;
-  for (const std::string& a : args) out += (out.empty() ? "" : " ") + a;
+  for (const std::string& a : args) {
+    if (!out.empty()) out += " ";
+    out += a;
+  }
   return out;
 }
 

@@ -44,16 +44,18 @@ std::string message_of(const std::string& path) {
   std::string text;
   if (!read_file(path, &text)) return std::string();
   if (text.size() > 4000) text = "..." + text.substr(text.size() - 4000);
-  std::string out, line;
-  for (char c : text) {
-    if (c == '\n') {
-      if (line.find_first_not_of(" \t\r") != std::string::npos) out += (out.empty() ? "" : "\n") + line;
-      line.clear();
-    } else {
-      line += c;
+  std::string out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (line.find_first_not_of(" \t\r") != std::string::npos) {
+      if (!out.empty()) out += "\n";
+      out += line;
     }
+    start = end + 1;
   }
-  if (line.find_first_not_of(" \t\r") != std::string::npos) out += (out.empty() ? "" : "\n") + line;
   return out;
 }
 

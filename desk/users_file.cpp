@@ -54,14 +54,20 @@ bool DeskUser::may_run_location(int location) const {
 std::string DeskUser::reports_text() const {
   if (all_reports) return "all";
   std::string out;
-  for (const std::string& r : reports) out += (out.empty() ? "" : ",") + r;
+  for (const std::string& r : reports) {
+    if (!out.empty()) out += ",";
+    out += r;
+  }
   return out;
 }
 
 std::string DeskUser::locations_text() const {
   if (all_locations) return "all";
   std::string out;
-  for (int l : locations) out += (out.empty() ? "" : ",") + std::to_string(l);
+  for (int l : locations) {
+    if (!out.empty()) out += ",";
+    out += std::to_string(l);
+  }
   return out;
 }
 
