@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -118,20 +119,34 @@ struct Copies {
   }
 };
 
-// Copies of the data files: the snapshots one after another (the record
-// manager's file locks are one thread's), each copy checked and synced on
-// a thread of its own while the next is made.
+// The indexes of `names` in `dir`, the largest file first: its check and
+// sync, the longest, then run while the smaller files are copied.
+std::vector<size_t> largest_first(const std::string& dir, const std::vector<std::string>& names) {
+  std::vector<std::pair<off_t, size_t>> sized;
+  for (size_t i = 0; i < names.size(); ++i) {
+    struct stat st;
+    sized.emplace_back(::lstat((dir + "/" + names[i]).c_str(), &st) == 0 ? st.st_size : 0, i);
+  }
+  std::stable_sort(sized.begin(), sized.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<size_t> order;
+  for (const auto& [size, i] : sized) order.push_back(i);
+  return order;
+}
+
+// Copies of the data files: the snapshots one after another, the largest
+// first (the record manager's file locks are one thread's), each copy
+// checked and synced on a thread of its own while the next is made.
 bool copy_all(const std::string& from_dir, const std::string& to_dir, const std::vector<std::string>& data,
               const std::vector<std::string>& plain, const char* what, Copies* copies) {
   const std::string nothing = std::string("; nothing ") + (std::string(what) == "backup" ? "backed up" : "restored");
   struct Copy {
     std::string tmp;
     uint32_t records = 0;
-    int status = kStatusIoError;
+    int status = -1;  // not taken: an earlier snapshot failed
   };
   std::vector<Copy> made(data.size());
   std::vector<std::future<int>> checks(data.size());
-  for (size_t i = 0; i < data.size(); ++i) {
+  for (size_t i : largest_first(from_dir, data)) {
     made[i].tmp = name_beside(to_dir + "/" + data[i], what);
     made[i].status = copy_sqlite_snapshot(from_dir + "/" + data[i], made[i].tmp, &made[i].records);
     if (made[i].status != 0) break;
@@ -141,12 +156,14 @@ bool copy_all(const std::string& from_dir, const std::string& to_dir, const std:
     if (checks[i].valid()) made[i].status = checks[i].get();
   for (size_t i = 0; i < data.size(); ++i)
     if (made[i].status == 0) copies->data.emplace_back(made[i].tmp, data[i]);
-  for (size_t i = 0; i < data.size(); ++i) {
-    const std::string& name = data[i];
-    if (made[i].status != 0) {
-      fail("cannot copy " + from_dir + "/" + name + ": " + status_words(made[i].status) + nothing);
+  for (size_t i = 0; i < data.size(); ++i)
+    if (made[i].status > 0) {
+      fail("cannot copy " + from_dir + "/" + data[i] + ": " + status_words(made[i].status) + nothing);
       return false;
     }
+  for (size_t i = 0; i < data.size(); ++i) {
+    const std::string& name = data[i];
+    assert(made[i].status == 0);
     // The copy opens as a data file and holds every record.
     FileSpec spec;
     uint32_t count = 0;

@@ -17,6 +17,10 @@ namespace {
 
 constexpr int kFlags = SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;
 
+// Pages copied between two starts of the copy's writeback (32 MB of
+// pages of 4 kB).
+constexpr int kPagesPerRun = 8192;
+
 std::string sqlite_path(const std::string& path) { return path.empty() || path[0] == '/' ? path : "./" + path; }
 
 // One connection, closed when it goes out of scope.
@@ -94,7 +98,16 @@ int copy_snapshot(const std::string& from, const std::string& to, uint32_t* reco
   if (!dst.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF")) return kStatusIoError;
   sqlite3_backup* b = sqlite3_backup_init(dst.db, "main", src.db, "main");
   if (b == nullptr) return kStatusIoError;
-  int rc = sqlite3_backup_step(b, -1);
+  // The pages go over in runs, all in the one read transaction; after
+  // each run the disk starts writing out what the copy holds so far, so
+  // that the final sync finds little left to write.
+  int written = ::open(to.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  int rc = SQLITE_OK;
+  while (rc == SQLITE_OK) {
+    rc = sqlite3_backup_step(b, kPagesPerRun);
+    if (written >= 0) (void)::sync_file_range(written, 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+  if (written >= 0) ::close(written);
   int done = sqlite3_backup_finish(b);
   src.exec("COMMIT");
   if (rc != SQLITE_DONE || done != SQLITE_OK) return kStatusIoError;
