@@ -68,7 +68,7 @@ class AnswerBackend final : public ConsoleBackend {
     // A wait no question announced: what the operator would have read
     // is all the command line can be told.
     if (std::string rows = message_rows_text(); !rows.empty()) write_line(rows);
-    write_line(s.given.program + ": the run waits for a key that no option answers");
+    write_line(s.given.program + ": ended where the operator would have pressed a key");
     program_exit(1);
   }
 

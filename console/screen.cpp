@@ -325,7 +325,8 @@ void beep() {
     flush_screen();
     b->bell();
   }
-  delay(0.25);
+  // No one to hear it: a run on answers given in advance does not wait.
+  if (!console_unattended()) delay(0.25);
 }
 
 int beep_count() { return state().beeps; }

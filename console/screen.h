@@ -72,7 +72,7 @@ int save_screen();
 // when that screen was saved; 1 when there is none.
 int restore_screen();
 
-// Rings the bell for a quarter second.
+// Rings the bell for a quarter second (at once without an operator).
 void beep();
 
 // ---- Inspection (tests, screen script) ----------------------------------

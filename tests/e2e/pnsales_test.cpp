@@ -375,6 +375,20 @@ TEST_F(PnsalesRun, PrinterFaultEndsARunOnOptions) {
   EXPECT_NE(r.stderr_text.find("No such file or directory"), std::string::npos) << r.stderr_text;
 }
 
+// Without an operator a start-up failure is one line of standard error
+// and status 1; the run waits for nothing.
+TEST_F(PnsalesRun, StartUpFailureOnOptionsIsALineOfStandardError) {
+  std::string short_dat = kSalesDat;
+  short_dat.erase(short_dat.rfind("4000-4099+4700"));  // drop the total line
+  firm_.add_file("SALES.DAT", short_dat);
+  ASSERT_TRUE(firm_.build());
+  RunResult r = ProgramRun("pnsales", firm_.dir()).without_key_script().timeout(10).args({"--month", "1996-08"}).run();
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_status, 1) << r.describe();
+  EXPECT_EQ(r.stderr_text, "Invalid SALES.DAT format: not enough lines.\n");
+  EXPECT_EQ(r.printer, "");
+}
+
 // Nothing found: the message on standard error, status 0.
 TEST_F(PnsalesRun, NothingFoundOnOptions) {
   RunResult r = ProgramRun("pnsales", firm_.dir()).without_key_script().args({"--month", "1996-01"}).run();
