@@ -151,7 +151,7 @@ bool ask_date(Question q, const char* hint, const char* prompt, int cursor_col, 
     ask(q);
     int32_t d = edit_date("00/00/00");
     if (d == kQuit) return false;
-    if (d != 0 && exact_answer(q) != 0) d = exact_answer(q);
+    if (exact_answer(q) != 0) d = exact_answer(q);  // not completed from the two digits
     if (d != 0) {
       *date = static_cast<PackedDate>(d);
       return true;

@@ -310,6 +310,15 @@ TEST_F(PnsalesRun, OptionsTakeTheYearInFull) {
   ASSERT_EQ(r.exit_status, 0) << r.describe();
   EXPECT_NE(r.printer.find("OLD OLGA"), std::string::npos) << visible(r.printer);
   EXPECT_EQ(r.printer.find("FOX FELIX"), std::string::npos);
+  // February 29, 2000, given in full, under a clock in the 1990s, where the
+  // two digits typed would complete to 1900, which had none.
+  RunResult leap = ProgramRun("pnsales", firm_.dir())
+                       .without_key_script()
+                       .clock("1996-10-15 10:00")
+                       .args({"--from", "2000-02-29", "--to", "2000-03-01"})
+                       .run();
+  EXPECT_EQ(leap.exit_status, 0) << leap.describe();
+  EXPECT_EQ(leap.stderr_text, "No records were found to print.\n");
   r = run_with({"--location", "1", "--year", "1925"});
   ASSERT_EQ(r.exit_status, 0) << r.describe();
   EXPECT_NE(r.printer.find("OLD OLGA"), std::string::npos);
