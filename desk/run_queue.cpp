@@ -163,6 +163,13 @@ bool RunQueue::start(std::string* error) {
 }
 
 std::string RunQueue::submit(const RunChoices& choices, const std::string& user, std::string* error) {
+  // A desk that runs for months still keeps runs only for keep_days.
+  bool purge;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    purge = std::time(nullptr) - last_purge_ >= 3600;
+  }
+  if (purge) purge_old();
   RunRecord r;
   r.id = random_id();
   r.user = user;
@@ -208,6 +215,7 @@ void RunQueue::purge_old() {
   std::vector<std::string> gone;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    last_purge_ = std::time(nullptr);
     for (auto it = runs_.begin(); it != runs_.end();) {
       bool old = (it->second.state == RunState::kDone || it->second.state == RunState::kFailed) &&
                  it->second.queued_at < limit;

@@ -70,7 +70,8 @@ class RunQueue {
   // when the desk stopped is failed), removes those past keep_days and
   // starts the workers.  False with *error when the runs folder cannot be made.
   bool start(std::string* error);
-  // Queues a run; answers its id, or "" with *error when its folder cannot be made.
+  // Queues a run (first removing the runs past keep_days, at most once an
+  // hour); answers its id, or "" with *error when its folder cannot be made.
   std::string submit(const RunChoices& choices, const std::string& user, std::string* error);
   std::optional<RunRecord> find(const std::string& id) const;
   // Every run, newest first.
@@ -96,6 +97,7 @@ class RunQueue {
   std::vector<pid_t> children_;
   std::vector<std::thread> workers_;
   bool stopping_ = false;
+  std::time_t last_purge_ = 0;
 };
 
 }  // namespace zt::desk
