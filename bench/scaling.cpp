@@ -27,7 +27,8 @@
 // 1.5), and the throughput of eight offices running pnsales one run after
 // another at once against one office doing the same (target: at least 6).
 //
-// Usage: bench_scaling [cases...]
+// Usage: bench_scaling [cases...]; with ZT_BENCH_REPORTS=arcollect,pnsales
+// only those reports are measured (and the figures over all of them left out).
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -642,6 +643,15 @@ bool measure_on_server(const Report& r, const FirmBuilder& files_firm, const Fir
   return same;
 }
 
+// ZT_BENCH_REPORTS, when set, names the reports to measure (separated by
+// commas); the figures that take every report are then left out.
+bool all_reports() { return std::getenv("ZT_BENCH_REPORTS") == nullptr; }
+bool wanted(const Report& r) {
+  if (all_reports()) return true;
+  const std::string list = std::string(",") + std::getenv("ZT_BENCH_REPORTS") + ",";
+  return list.find(std::string(",") + r.program + ",") != std::string::npos;
+}
+
 bool measure(int cases) {
   const auto b0 = Clock::now();
   FirmBuilder firm;
@@ -654,6 +664,7 @@ bool measure(int cases) {
   double preneed[3] = {};
   double collection = 0;
   for (const Report& r : kReports) {
+    if (!wanted(r)) continue;
     const double t = best_report(r, firm);
     if (t < 0) return false;
     const double f = best_floor(r, firm);
@@ -662,9 +673,10 @@ bool measure(int cases) {
     if (&r - kReports < 3) preneed[&r - kReports] = t;
     if (&r == &kReports[6]) collection = t;
   }
-  const double sorted_floor = best_floor(kSortedCollection, firm);
+  const double sorted_floor = wanted(kReports[6]) ? best_floor(kSortedCollection, firm) : 1;
   if (sorted_floor < 0) return false;
-  std::printf("  %-12s %10.3f %10.3f %7.2f   (the floor also writing the sort rows, reading them back in\n"
+  if (wanted(kReports[6]))
+    std::printf("  %-12s %10.3f %10.3f %7.2f   (the floor also writing the sort rows, reading them back in\n"
               "  %-12s %10s %10s %7s    order and the notes again)\n",
               "arcollect", collection, sorted_floor, collection / sorted_floor, "", "", "", "");
   if (!bench_server().empty()) {
@@ -681,6 +693,7 @@ bool measure(int cases) {
                 seconds_since(s0));
     std::printf("  %-12s %10s %10s %7s %12s\n", "report", "server s", "files s", "ratio", "stmts/case");
     for (const Report& r : kReports) {
+      if (!wanted(r)) continue;
       // The files' run again just before, so that its printout is the one compared.
       const double f = best_report(r, firm);
       if (f < 0 || !measure_on_server(r, firm, on_server, f, cases)) return false;
@@ -688,6 +701,7 @@ bool measure(int cases) {
   } else {
     std::printf("  (no database server: ZT_TEST_PGSERVER unset, the runs on the server left out)\n");
   }
+  if (!all_reports()) return true;
   const double hi = *std::max_element(preneed, preneed + 3), lo = *std::min_element(preneed, preneed + 3);
   std::printf("  pnsales/pnmerch/pnservice slowest / fastest: %.2f (target at most 1.5)\n", hi / lo);
   const double throughput = parallel_throughput(firm);

@@ -51,6 +51,19 @@ LastPayment find_last_payment(const std::vector<ArTransaction>& table) {
   return payment;
 }
 
+void hint_account_transactions(const std::vector<const uint8_t*>& case_headers) {
+  FileEntry* ar = _file[kFileAr];
+  if (ar == nullptr || case_headers.empty()) return;
+  std::vector<std::string> keys;
+  keys.reserve(case_headers.size());
+  for (const uint8_t* header : case_headers) {
+    uint8_t key[kKeyBufferSize];
+    build_account_key(header, key);
+    keys.emplace_back(reinterpret_cast<const char*>(key), sizeof key);
+  }
+  (void)bt_prefetch(ar, 0, keys);
+}
+
 std::string read_account_transactions(const uint8_t* case_header_rec, AccountTransactions* out) {
   out->table.clear();
   out->balance = 0;

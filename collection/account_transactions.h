@@ -46,4 +46,8 @@ LastPayment find_last_payment(const std::vector<ArTransaction>& table);
 // (empty when the account was read whole).
 std::string read_account_transactions(const uint8_t* case_header_rec, AccountTransactions* out);
 
+// Tells the record manager that the accounts of these case headers are
+// read next (bt_prefetch on the A/R file's key 0).
+void hint_account_transactions(const std::vector<const uint8_t*>& case_headers);
+
 }  // namespace zt

@@ -1,9 +1,11 @@
 #include "collection/collection_print.h"
 
 #include <cstring>
+#include <vector>
 
 #include "collection/collection_csv.h"
 #include "data/layout.h"
+#include "data/read_ahead.h"
 #include "print/csv_file.h"
 #include "print/printer.h"
 #include "util/dates.h"
@@ -31,6 +33,8 @@ class CollectionPrinter {
  private:
   void print_header();
   void print_account(const uint8_t* rec);
+  // Tells the record manager which notes the block's accounts print.
+  void hint_notes(const ReadAhead& block);
   void print_notes(uint32_t position);
   void end_director(bool cut_back);
   void print_summary();
@@ -85,6 +89,15 @@ void CollectionPrinter::print_header() {
   } else {
     line_no_ = 5;
   }
+}
+
+void CollectionPrinter::hint_notes(const ReadAhead& block) {
+  std::vector<uint32_t> positions;
+  for (int i = 0; i < block.count(); ++i) {
+    const uint32_t position = get_u32(block.record(i), collection_rec::detail_position);
+    if (position != 0) positions.push_back(position);
+  }
+  if (!positions.empty()) (void)bt_prefetch_positions(_file[kFileZt2], positions);
 }
 
 void CollectionPrinter::print_notes(uint32_t position) {
@@ -175,9 +188,13 @@ void CollectionPrinter::print_summary() {
 void CollectionPrinter::run() {
   uint8_t key[kKeyBufferSize];
   std::memset(key, 0, sizeof key);
-  for (int op = kOpGetFirst;; op = kOpGetNext) {
-    sort_->rec_len = collection_rec::kLength;
-    if (bt_get(sort_, key, op, 0) != 0) break;
+  // The sort records are read a block ahead, so that the notes of the
+  // block's accounts are asked for together.
+  ReadAhead block(sort_, key, 0, collection_rec::kLength);
+  for (;;) {
+    bool fresh = false;
+    if (!block.next(&fresh)) break;
+    if (fresh) hint_notes(block);
     const uint8_t* rec = sort_->rec_buf;
     const char* director = reinterpret_cast<const char*>(rec + collection_rec::director.offset);
     if (current_[0] != '\0' && std::strncmp(current_, director, 3) != 0) {

@@ -1,6 +1,7 @@
 #include "collection/gather.h"
 
 #include <cstring>
+#include <vector>
 
 #include "collection/account_transactions.h"
 #include "collection/first_last.h"
@@ -8,6 +9,7 @@
 #include "console/screen.h"
 #include "data/case_detail.h"
 #include "data/layout.h"
+#include "data/read_ahead.h"
 #include "util/status_words.h"
 #include "util/text.h"
 
@@ -29,6 +31,18 @@ bool operator_continues() {
   if (ask_yes_no(1) != 1) return false;
   clear_line(24);
   return true;
+}
+
+// Asks for the details and accounts of the block's selected cases ahead.
+void hint_block(const CollectionSelection& sel, const ReadAhead& block) {
+  std::vector<const uint8_t*> headers;
+  for (int i = 0; i < block.count(); ++i) {
+    const uint8_t* header = block.record(i);
+    if (case_selected(sel, header + case_header::director.offset, get_i16(header, case_header::location)))
+      headers.push_back(header);
+  }
+  hint_case_details(headers);
+  hint_account_transactions(headers);
 }
 
 }  // namespace
@@ -65,11 +79,19 @@ int gather_collection_records(const CollectionSelection& sel, FileEntry* sort, s
   std::memset(key, 0, sizeof key);
   AccountTransactions account;
   int found = 0;
-  int status;
-  for (int op = kOpGetFirst;; op = kOpGetNext) {
-    cases->rec_len = case_header::kLength;
-    status = bt_get(cases, key, op, kCaseScanKey);
-    if (status != 0) break;
+  // The case headers are read a block ahead, so that the details and
+  // accounts of the block's selected cases are asked for together; each is
+  // then handled as it was read.  A failed read of the headers is met
+  // only once every header read before it was handled.
+  ReadAhead block(cases, key, kCaseScanKey, case_header::kLength);
+  int status = 0;
+  for (;;) {
+    bool fresh = false;
+    if (!block.next(&fresh)) {
+      status = block.status();
+      break;
+    }
+    if (fresh) hint_block(sel, block);
     if (!operator_continues()) break;
     const uint8_t* header = cases->rec_buf;
     if (!case_selected(sel, header + case_header::director.offset,

@@ -54,6 +54,19 @@ int create_empty_detail(FileEntry* details, const uint8_t* header) {
 
 }  // namespace
 
+void hint_case_details(const std::vector<const uint8_t*>& headers) {
+  FileEntry* details = _file[kFileZt2];
+  if (details == nullptr || headers.empty()) return;
+  std::vector<std::string> keys;
+  keys.reserve(headers.size());
+  for (const uint8_t* header : headers) {
+    uint8_t key[kKeyBufferSize] = {};
+    build_detail_key(header, key);
+    keys.emplace_back(reinterpret_cast<const char*>(key), sizeof key);
+  }
+  (void)bt_prefetch(details, 0, keys);
+}
+
 int fetch_case_detail(std::string* why) {
   FileEntry* headers = _file[kFileZt1];
   FileEntry* details = _file[kFileZt2];

@@ -1,7 +1,9 @@
 // Finding the detail record of the current case header.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zt {
 
@@ -12,5 +14,10 @@ namespace zt {
 // "CASE DETAIL MISSING FOR <name>" when there is none and none was made,
 // or the failed read with its status.
 [[nodiscard]] int fetch_case_detail(std::string* why = nullptr);
+
+// Tells the record manager that the details of these case headers are
+// fetched next (bt_prefetch), so that a run reading cases in another order
+// than the details' key reaches them in one round trip per block.
+void hint_case_details(const std::vector<const uint8_t*>& headers);
 
 }  // namespace zt

@@ -227,6 +227,16 @@ int bt_getdirect(FileEntry* entry, void* key, uint32_t position, int key_num) {
   return store(BTRV(kOpGetDirect, entry->pos_blk, entry->rec_buf, &entry->rec_len, key, key_num));
 }
 
+int bt_prefetch(FileEntry* entry, int key_num, const std::vector<std::string>& key_values) {
+  assert(entry != nullptr);
+  return btrv_prefetch(entry->pos_blk, key_num, key_values);
+}
+
+int bt_prefetch_positions(FileEntry* entry, const std::vector<uint32_t>& positions) {
+  assert(entry != nullptr);
+  return btrv_prefetch_positions(entry->pos_blk, positions);
+}
+
 int bt_reset() {
   // Reset closes every file, those held for the run among them.
   for (FileEntry* e : _file) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/recmgr/btrv.h"
 #include "platform/recmgr/file_spec.h"
@@ -86,6 +87,14 @@ std::string message_line(std::string text);
 uint32_t bt_getpos(FileEntry* entry);
 [[nodiscard]] int bt_getdirect(FileEntry* entry, void* key, uint32_t position, int key_num);
 [[nodiscard]] int bt_reset();
+// Tells the record manager that Get Equal / Get Greater or Equal calls on
+// `key_num` with these key buffers follow (btrv_prefetch): on the database
+// server they are then read in one round trip.  A hint: its status is
+// answered but not stored, and the calls that follow report for
+// themselves.
+int bt_prefetch(FileEntry* entry, int key_num, const std::vector<std::string>& key_values);
+// The same hint for bt_getdirect calls on these positions.
+int bt_prefetch_positions(FileEntry* entry, const std::vector<uint32_t>& positions);
 
 // The file table of a run: the 19 entries and their record buffers, shown
 // through `_file` while it is open.  A table that goes away closes its

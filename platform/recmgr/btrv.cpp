@@ -484,4 +484,31 @@ int btrv_insert_many(void* pos_blk, const std::vector<std::string>& records, siz
   return st != kStatusOk ? st : refused;
 }
 
+int btrv_prefetch(void* pos_blk, int key_num, const std::vector<std::string>& key_values) {
+  Manager& m = manager();
+  std::lock_guard<std::mutex> g(m.mu);
+  if (!m.active) return kStatusInactive;
+  Handle* h = find_handle(m, pos_blk);
+  if (h == nullptr) return kStatusFileNotOpen;
+  if (!valid_key(*h, key_num)) return kStatusInvalidKeyNumber;
+  const FileSpec& spec = h->file->spec();
+  const KeyDef& key = spec.keys[static_cast<size_t>(key_num)];
+  std::vector<std::string> wanted;
+  wanted.reserve(key_values.size());
+  for (const std::string& v : key_values) {
+    if (v.size() < key.length) return kStatusInvalidKeyLength;
+    wanted.push_back(encode_key(spec, key, reinterpret_cast<const uint8_t*>(v.data())));
+  }
+  return h->file->prefetch(key_num, wanted);
+}
+
+int btrv_prefetch_positions(void* pos_blk, const std::vector<uint32_t>& positions) {
+  Manager& m = manager();
+  std::lock_guard<std::mutex> g(m.mu);
+  if (!m.active) return kStatusInactive;
+  Handle* h = find_handle(m, pos_blk);
+  if (h == nullptr) return kStatusFileNotOpen;
+  return h->file->prefetch_positions(positions);
+}
+
 }  // namespace zt

@@ -143,4 +143,20 @@ inline constexpr int kAltSequenceSize = 1 + 8 + 256;
 // afterwards.
 [[nodiscard]] int btrv_insert_many(void* pos_blk, const std::vector<std::string>& records, size_t* inserted);
 
+// A look-ahead hint for the file open at `pos_blk`: Get Equal or Get
+// Greater or Equal calls on key `key_num` with these key buffers (each as
+// long as the key, as the call would take it) are about to follow, in any
+// order.  On the database server the entries are read now, in one round
+// trip inside the file's current read snapshot, and those calls (and the
+// Get Next calls that go on from them) are answered from what was read,
+// until the snapshot is kSnapshotMaxMs old or this process writes to a
+// file on the server; on SQLite files it does nothing.  What the calls
+// answer never changes, only how fresh a commit of another process they
+// see, within the same bound as a scan that goes on.  The current record
+// stays as it was.  Answers 0, or the status of the read (which the calls
+// that follow then meet on their own).
+[[nodiscard]] int btrv_prefetch(void* pos_blk, int key_num, const std::vector<std::string>& key_values);
+// The same hint for Get Direct calls on these positions.
+[[nodiscard]] int btrv_prefetch_positions(void* pos_blk, const std::vector<uint32_t>& positions);
+
 }  // namespace zt

@@ -589,6 +589,113 @@ TEST_P(RecmgrProcesses, AnotherProcessesCommitsAppearWithinTheBound) {
   ASSERT_EQ(f.close(), 0);
 }
 
+// A look-ahead hint changes no answer: found, missing, past the end, the
+// scan that goes on from a hinted key, keys not hinted; and the file's own
+// writes, through its block or another one of this process, are seen at
+// once.
+TEST_P(RecmgrTest, PrefetchedLookUpsAnswerAsWithoutTheHint) {
+  ASSERT_EQ(btrv_prefetch(f_.pos.data(), 0, {"BAKER     ", "CARL      ", "ZED       ", "BAKER     "}), 0);
+  ASSERT_EQ(f_.get(kOpGetEqual, 0, "BAKER     "), 0);
+  EXPECT_EQ(name_of(f_.data), "BAKER");
+  EXPECT_EQ(f_.walk(kOpGetNext, 0), (std::vector<std::string>{"CLARK", "DAVIS", "EVANS", "FOX", "GRANT"}));
+  EXPECT_EQ(f_.get(kOpGetEqual, 0, "CARL      "), kStatusKeyNotFound);
+  ASSERT_EQ(f_.get(kOpGetGreaterOrEqual, 0, "CARL      "), 0);
+  EXPECT_EQ(name_of(f_.data), "CLARK");
+  EXPECT_EQ(f_.get(kOpGetGreaterOrEqual, 0, "ZED       "), kStatusEndOfFile);
+  ASSERT_EQ(f_.get(kOpGetEqual, 0, "DAVIS     "), 0);
+  EXPECT_EQ(f_.walk(kOpGetPrevious, 0), (std::vector<std::string>{"CLARK", "BAKER", "ADAMS"}));
+  EXPECT_EQ(btrv_prefetch(f_.pos.data(), 7, {"BAKER     "}), kStatusInvalidKeyNumber);
+  EXPECT_EQ(btrv_prefetch(f_.pos.data(), 0, {"BAK"}), kStatusInvalidKeyLength);
+
+  ASSERT_EQ(btrv_prefetch(f_.pos.data(), 0, {"HILL      ", "IVES      "}), 0);
+  ASSERT_EQ(f_.insert(make_rec("HILL", 1, {1, 1, 2001}, "g", kNoDate, 1)), 0);
+  EXPECT_EQ(f_.get(kOpGetEqual, 0, "HILL      "), 0);
+  Open g;
+  ASSERT_EQ(g.open(path_), 0);
+  ASSERT_EQ(g.insert(make_rec("IVES", 1, {1, 1, 2001}, "g", kNoDate, 1)), 0);
+  ASSERT_EQ(g.close(), 0);
+  EXPECT_EQ(f_.get(kOpGetEqual, 0, "IVES      "), 0);
+}
+
+// A hint of positions changes no Get Direct: the record, the key it makes
+// current, a position with no record; a record this process deletes is
+// gone at once.
+TEST_P(RecmgrTest, PrefetchedReadsByPositionAnswerAsWithoutTheHint) {
+  ASSERT_EQ(f_.get(kOpGetEqual, 0, "DAVIS     "), 0);
+  ASSERT_EQ(f_.call(kOpGetPosition, 0), 0);
+  uint32_t davis = 0;
+  std::memcpy(&davis, f_.data.data(), 4);
+  ASSERT_EQ(btrv_prefetch_positions(f_.pos.data(), {davis, 0x7f7fu, davis}), 0);
+  auto direct = [&](uint32_t pos) {
+    f_.data.assign(kLen, '\0');
+    std::memcpy(f_.data.data(), &pos, 4);
+    return f_.call(kOpGetDirect, 1);
+  };
+  ASSERT_EQ(direct(davis), 0);
+  EXPECT_EQ(name_of(f_.data), "DAVIS");
+  EXPECT_EQ(f_.walk(kOpGetNext, 1), (std::vector<std::string>{"GRANT", "FOX", "BAKER"}));
+  EXPECT_EQ(direct(0x7f7fu), kStatusInvalidRecordAddress);
+  ASSERT_EQ(direct(davis), 0);
+  ASSERT_EQ(f_.call(kOpDelete, 0), 0);
+  EXPECT_EQ(direct(davis), kStatusInvalidRecordAddress);
+}
+
+// On a key with duplicates, the scans that go on from hinted keys past
+// what the hint read meet every entry in order, as scans without it do.
+TEST_P(RecmgrProcesses, PrefetchedScansGoOnPastWhatWasRead) {
+  std::string path = make_scratch_dir() + "/cases";
+  ASSERT_EQ(create_file(path, cases_spec()), 0);
+  Open f;
+  ASSERT_EQ(f.open(path), 0);
+  for (int i = 0; i < 60; ++i) ASSERT_EQ(f.insert(numbered_rec(i)), 0);
+  auto scans = [&](bool hinted) {
+    std::vector<std::string> keys;
+    for (int16_t loc : {4, 0, 2, 9}) keys.push_back(key16(loc) + key_date({1, 1, 1900}));
+    if (hinted) {
+      EXPECT_EQ(btrv_prefetch(f.pos.data(), 1, keys), 0);
+    }
+    std::vector<std::vector<std::string>> seen;
+    for (const std::string& k : keys) {
+      std::vector<std::string> names;
+      int st = f.get(kOpGetGreaterOrEqual, 1, k);
+      for (; st == 0 && names.size() < 20; st = f.call(kOpGetNext, 1)) names.push_back(name_of(f.data));
+      names.push_back(std::to_string(st));
+      seen.push_back(names);
+    }
+    return seen;
+  };
+  const auto plain = scans(false);
+  EXPECT_EQ(plain[3], std::vector<std::string>{"9"});
+  EXPECT_EQ(plain[0].size(), 13u);  // twelve at location 4, then the end
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(scans(true), plain) << round;
+  }
+  ASSERT_EQ(f.close(), 0);
+}
+
+// What a hint read serves no longer than a read snapshot does: another
+// process's commit is seen once the bound has passed.
+TEST_P(RecmgrProcesses, AnotherProcessesCommitsAppearPastAHint) {
+  std::string path = make_scratch_dir() + "/cases";
+  ASSERT_EQ(create_file(path, cases_spec()), 0);
+  Open f;
+  ASSERT_EQ(f.open(path), 0);
+  for (int i : {0, 2}) ASSERT_EQ(f.insert(numbered_rec(i)), 0);
+  auto name = [](int i) { return numbered_rec(i).substr(0, 10); };
+  ASSERT_EQ(btrv_prefetch(f.pos.data(), 0, {name(1), name(2)}), 0);
+  ASSERT_EQ(exit_code_of(spawn_child([&] {
+              Open g;
+              if (g.open(path) != 0) return 1;
+              if (g.insert(numbered_rec(1)) != 0) return 2;
+              return g.close() == 0 ? 0 : 3;
+            })),
+            0);
+  usleep(300 * 1000);
+  EXPECT_EQ(f.get(kOpGetEqual, 0, name(1)), 0);
+  EXPECT_EQ(f.walk(kOpGetNext, 0), (std::vector<std::string>{"R0000002"}));
+  ASSERT_EQ(f.close(), 0);
+}
+
 TEST_P(RecmgrProcesses, InsertWhileAnotherScans) {
   std::string dir = make_scratch_dir();
   std::string path = dir + "/cases";

@@ -91,6 +91,24 @@ class StoredFile {
     }
     return 0;
   }
+  // A hint that Get Equal / Get Greater or Equal seeks (kAtOrAfter) on
+  // `key` for these ordered keys will follow.  An engine for which each
+  // seek is a round trip may read their entries now, in one go, and answer
+  // those seeks (and the scans that go on from them) from what it read,
+  // as long as its read snapshot would serve a scan (kSnapshotMaxMs) and
+  // nothing was written since by this process.  Engines that answer a
+  // seek at little cost ignore it.  Only the status of the read is
+  // answered: a hint that fails leaves the seeks to ask for themselves.
+  [[nodiscard]] virtual int prefetch(int key, const std::vector<std::string>& ordered_keys) {
+    (void)key;
+    (void)ordered_keys;
+    return 0;
+  }
+  // The same hint for reads by position (read) of these positions.
+  [[nodiscard]] virtual int prefetch_positions(const std::vector<uint32_t>& positions) {
+    (void)positions;
+    return 0;
+  }
   // `old_keys_of` gives the ordered keys of the record as it stands; it is
   // called on the stored record inside the write, so that a change another
   // writer made just before is the one undone in the key indexes.

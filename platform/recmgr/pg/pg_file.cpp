@@ -13,6 +13,16 @@ namespace {
 // most kSnapshotMaxMs; then the file reads afresh and sees other writers' work.
 constexpr int kReadAheadMax = 512;
 
+// A hint reads at most this many rows per key, as many as most scans from
+// the keys of the hint before used (at most kPrefetchCounted of them).
+constexpr int kPrefetchMax = 64;
+constexpr size_t kPrefetchCounted = 256;
+
+// Writes this process began on the server, on any file: entries a hint
+// read before the last of them are not handed out, so that the process
+// sees its own writes whichever file it made them through.
+unsigned long long g_server_writes = 0;
+
 // Fewer records than this go in one by one: COPY's own statements would
 // cost as much.
 constexpr size_t kCopyMinRecords = 8;
@@ -108,7 +118,9 @@ int PgFile::query(int key, SeekMode mode, std::string_view ordered_key, uint32_t
     end_scan();
     return st;
   }
+  scan_rows_ = &rows_;
   next_row_ = 0;
+  end_row_ = rows_.rows();
   rows_complete_ = rows_.rows() < limit;
   scan_active_ = true;
   scan_key_ = key;
@@ -119,7 +131,9 @@ int PgFile::query(int key, SeekMode mode, std::string_view ordered_key, uint32_t
 
 void PgFile::remember_scan_use() {
   if (counted_key_ < kPhysicalOrder) return;
-  rows_used_[static_cast<size_t>(counted_key_ + 1)] = scan_used_;
+  const size_t k = static_cast<size_t>(counted_key_ + 1);
+  rows_used_[k] = scan_used_;
+  if (hint_used_[k].size() < kPrefetchCounted) hint_used_[k].push_back(scan_used_);
   counted_key_ = kPhysicalOrder - 1;
 }
 
@@ -132,17 +146,18 @@ int PgFile::fresh_limit(int key) const {
 }
 
 int PgFile::hand_out(FoundEntry* found) {
-  if (next_row_ >= rows_.rows()) {
+  if (next_row_ >= end_row_) {
     end_scan();
     return kStatusEndOfFile;
   }
+  const PgResult& rows = *scan_rows_;
   int row = next_row_++;
   ++scan_used_;
-  int64_t pos = rows_.int8(row, 1);
+  int64_t pos = rows.int8(row, 1);
   if (pos <= 0 || pos > 0xFFFFFFFFLL) return kStatusIoError;
   found->position = static_cast<uint32_t>(pos);
-  found->ordered_key = scan_key_ == kPhysicalOrder ? std::string_view() : rows_.bytes(row, 0);
-  found->record = rows_.bytes(row, 2);
+  found->ordered_key = scan_key_ == kPhysicalOrder ? std::string_view() : rows.bytes(row, 0);
+  found->record = rows.bytes(row, 2);
   scan_last_key_.assign(found->ordered_key);
   scan_last_pos_ = found->position;
   return kStatusOk;
@@ -156,7 +171,7 @@ int PgFile::seek(int key, SeekMode mode, std::string_view ordered_key, uint32_t 
                  (key == kPhysicalOrder || scan_last_key_ == ordered_key) &&
                  now_ms() - scan_started_ < kSnapshotMaxMs;
   if (goes_on) {
-    if (next_row_ < rows_.rows()) return hand_out(found);
+    if (next_row_ < end_row_) return hand_out(found);
     if (rows_complete_) {
       end_scan();
       return kStatusEndOfFile;
@@ -174,6 +189,9 @@ int PgFile::seek(int key, SeekMode mode, std::string_view ordered_key, uint32_t 
   // position on this key used: one for a Get Equal on its own, a few for
   // the transactions of one account; a scan that goes on reads ahead more
   // and more.
+  if (mode == SeekMode::kAtOrAfter) {
+    if (int st = seek_prefetched(key, ordered_key, found); st >= 0) return st;
+  }
   remember_scan_use();
   next_limit_ = fresh_limit(key);
   int st = query(key, mode, ordered_key, position, next_limit_, /*fixed_limit=*/true);
@@ -183,8 +201,166 @@ int PgFile::seek(int key, SeekMode mode, std::string_view ordered_key, uint32_t 
   return hand_out(found);
 }
 
+int PgFile::prefetch_limit(int key) const {
+  // Enough for seven scans in eight of those since the last hint: a
+  // longer one goes on with a read of its own, where reading as much for
+  // every key would fetch rows that are mostly not used.
+  std::vector<int> uses = hint_used_[static_cast<size_t>(key + 1)];
+  if (uses.empty()) return is_unique(static_cast<size_t>(key)) ? 1 : 8;
+  const auto at = uses.begin() + static_cast<std::ptrdiff_t>(uses.size() * 7 / 8);
+  std::nth_element(uses.begin(), at, uses.end());
+  const int used = *at;
+  int limit = 1;
+  while (limit < used && limit < kPrefetchMax) limit *= 2;
+  return limit;
+}
+
+int PgFile::prefetch(int key, const std::vector<std::string>& ordered_keys) {
+  if (key < 0 || key >= static_cast<int>(spec_.keys.size())) return kStatusInvalidKeyNumber;
+  end_scan();
+  remember_scan_use();
+  spans_.clear();
+  prefetch_key_ = kPhysicalOrder - 1;
+  if (ordered_keys.empty()) return kStatusOk;
+  const int limit = prefetch_limit(key);
+  hint_used_[static_cast<size_t>(key + 1)].clear();
+  // The distinct keys in the order given, each as 'x' and its bytes in
+  // hexadecimal (never empty), separated by commas.
+  static const char kHex[] = "0123456789abcdef";
+  std::vector<Span*> order;
+  std::string list;
+  for (const std::string& k : ordered_keys) {
+    auto [it, fresh] = spans_.try_emplace(k);
+    if (!fresh) continue;
+    order.push_back(&it->second);
+    if (!list.empty()) list += ',';
+    list += 'x';
+    for (unsigned char c : k) {
+      list += kHex[c >> 4];
+      list += kHex[c & 0xF];
+    }
+  }
+  const std::string n = std::to_string(limit);
+  // Per key, the same short index probe as a fresh position's, the record
+  // joined inside it, so that the server never plans the records' table
+  // as a whole.
+  const bool unique = is_unique(static_cast<size_t>(key));
+  std::string sql = "SELECT s.k, s.pos, s.data, q.i FROM unnest(string_to_array(convert_from($1, 'UTF8'), ',')) ";
+  sql += "WITH ORDINALITY AS q(h, i) CROSS JOIN LATERAL (SELECT x.k, x.pos, r.data FROM ";
+  sql += pg_key_table(id_, static_cast<size_t>(key));
+  sql += " AS x JOIN ";
+  sql += pg_rec_table(id_);
+  sql += " AS r ON r.pos = x.pos WHERE x.k >= decode(substr(q.h, 2), 'hex') ORDER BY x.k";
+  if (!unique) sql += ", x.pos";
+  sql += " LIMIT ";
+  sql += n;
+  sql += ") AS s ORDER BY q.i, s.k";
+  if (!unique) sql += ", s.pos";
+  std::string name = "prefetch_" + std::to_string(key + 1);
+  name += '_';
+  name += n;
+  // The statement's snapshot is taken after this: its age is counted
+  // from no later than it was.
+  const long long taken = now_ms();
+  int st = conn_->exec(name, sql, {PgParam::of_bytes(list)}, &prefetch_rows_);
+  if (st != kStatusOk) {
+    spans_.clear();
+    return st;
+  }
+  for (int row = 0; row < prefetch_rows_.rows(); ++row) {
+    const int64_t i = prefetch_rows_.int8(row, 3);
+    if (i < 1 || i > static_cast<int64_t>(order.size())) {
+      spans_.clear();
+      return kStatusIoError;
+    }
+    Span* span = order[static_cast<size_t>(i - 1)];
+    if (span->count == 0) span->first = row;
+    ++span->count;
+  }
+  for (Span* span : order) span->complete = span->count < limit;
+  prefetch_key_ = key;
+  prefetch_taken_ = taken;
+  prefetch_writes_ = g_server_writes;
+  return kStatusOk;
+}
+
+int PgFile::seek_prefetched(int key, std::string_view ordered_key, FoundEntry* found) {
+  if (key != prefetch_key_) return -1;
+  if (now_ms() - prefetch_taken_ >= kSnapshotMaxMs || g_server_writes != prefetch_writes_) {
+    spans_.clear();
+    prefetch_key_ = kPhysicalOrder - 1;
+    return -1;
+  }
+  auto it = spans_.find(std::string(ordered_key));
+  if (it == spans_.end()) return -1;
+  const Span& span = it->second;
+  remember_scan_use();
+  scan_used_ = 0;
+  counted_key_ = key;
+  if (span.count == 0) {  // nothing at or after the key up to the end of the file
+    end_scan();
+    return kStatusEndOfFile;
+  }
+  scan_rows_ = &prefetch_rows_;
+  next_row_ = span.first;
+  end_row_ = span.first + span.count;
+  rows_complete_ = span.complete;
+  scan_active_ = true;
+  scan_key_ = key;
+  scan_forward_ = true;
+  scan_started_ = prefetch_taken_;
+  next_limit_ = span.count;
+  return hand_out(found);
+}
+
+void PgFile::note_write() { ++g_server_writes; }
+
+int PgFile::prefetch_positions(const std::vector<uint32_t>& positions) {
+  record_rows_.clear();
+  if (positions.empty()) return kStatusOk;
+  std::string list;
+  for (uint32_t p : positions) {
+    if (!record_rows_.try_emplace(p, -1).second) continue;
+    if (!list.empty()) list += ',';
+    list += std::to_string(p);
+  }
+  const long long taken = now_ms();
+  int st = conn_->exec("prefetch_pos",
+                       "SELECT r.pos, r.data FROM unnest(string_to_array(convert_from($1, 'UTF8'), ',')::bigint[]) "
+                       "AS q(p) CROSS JOIN LATERAL (SELECT pos, data FROM " + pg_rec_table(id_) +
+                           " WHERE pos = q.p) AS r",
+                       {PgParam::of_bytes(list)}, &records_);
+  if (st != kStatusOk) {
+    record_rows_.clear();
+    return st;
+  }
+  for (int row = 0; row < records_.rows(); ++row) {
+    const int64_t pos = records_.int8(row, 0);
+    auto it = pos > 0 && pos <= 0xFFFFFFFFLL ? record_rows_.find(static_cast<uint32_t>(pos)) : record_rows_.end();
+    if (it == record_rows_.end()) {
+      record_rows_.clear();
+      return kStatusIoError;
+    }
+    it->second = row;
+  }
+  records_taken_ = taken;
+  records_writes_ = g_server_writes;
+  return kStatusOk;
+}
+
 int PgFile::read(uint32_t position, FoundEntry* found) {
   end_scan();
+  if (!record_rows_.empty()) {
+    if (now_ms() - records_taken_ >= kSnapshotMaxMs || g_server_writes != records_writes_) {
+      record_rows_.clear();
+    } else if (auto it = record_rows_.find(position); it != record_rows_.end()) {
+      if (it->second < 0) return kStatusInvalidRecordAddress;
+      found->position = position;
+      found->ordered_key = {};
+      found->record = records_.bytes(it->second, 1);
+      return kStatusOk;
+    }
+  }
   int st = conn_->exec("read", "SELECT data FROM " + pg_rec_table(id_) + " WHERE pos = $1", {PgParam::of_int8(position)},
                        &read_result_);
   if (st != kStatusOk) return st;
@@ -204,6 +380,7 @@ int PgFile::flush_batch() {
 }
 
 int PgFile::insert(std::string_view record, const OrderedKeys& keys, uint32_t* position) {
+  note_write();
   end_scan();
   if (txn_lost_) return kStatusIoError;
   if (int st = open_batch(); st != kStatusOk) return st;
@@ -257,6 +434,7 @@ int PgFile::insert(std::string_view record, const OrderedKeys& keys, uint32_t* p
 int PgFile::insert_many(const std::vector<std::string_view>& records, const std::vector<OrderedKeys>& keys,
                         size_t* inserted) {
   *inserted = 0;
+  note_write();
   if (!in_txn_ || txn_lost_ || records.size() < kCopyMinRecords)
     return StoredFile::insert_many(records, keys, inserted);
   end_scan();
@@ -370,6 +548,7 @@ int PgFile::finish_write(int st) {
 
 int PgFile::update(uint32_t position, const KeysOfRecord& old_keys_of, std::string_view record,
                    const OrderedKeys& keys) {
+  note_write();
   // Inside the caller's transaction a savepoint stands for the write's own
   // transaction.
   const bool in_txn = in_txn_ || txn_lost_;
@@ -404,6 +583,7 @@ int PgFile::update(uint32_t position, const KeysOfRecord& old_keys_of, std::stri
 }
 
 int PgFile::remove(uint32_t position, const KeysOfRecord& old_keys_of) {
+  note_write();
   const bool in_txn = in_txn_ || txn_lost_;
   if (in_txn) {
     if (int st = begin_savepoint(); st != kStatusOk) return st;
@@ -429,6 +609,7 @@ int PgFile::remove(uint32_t position, const KeysOfRecord& old_keys_of) {
 
 int PgFile::begin_transaction() {
   if (in_txn_ || txn_lost_) return kStatusTransactionActive;
+  note_write();
   end_scan();
   if (int st = flush_batch(); st != kStatusOk) return st;
   int st = conn_->exec_simple("BEGIN");

@@ -1,12 +1,13 @@
 // One data file of the database server engine, open on a connection of
 // its own (whose session holds the file's open lock): seeks with their
 // read-ahead, reads by position, the writes and their transactions, and
-// the batch of an accelerated file.
+// the batch of an accelerated file, and the entries read ahead on a hint.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/recmgr/engine_rules.h"
@@ -22,7 +23,8 @@ class PgFile : public StoredFile {
         id_(id),
         spec_(std::move(spec)),
         batch_(batch_inserts),
-        rows_used_(spec_.keys.size() + 1, 0) {}
+        rows_used_(spec_.keys.size() + 1, 0),
+        hint_used_(spec_.keys.size() + 1) {}
   ~PgFile() override {
     // Close reports a failed commit through finish(); a file dropped
     // without Close (the process ending) can only try.  The caller's
@@ -36,6 +38,13 @@ class PgFile : public StoredFile {
   [[nodiscard]] int seek(int key, SeekMode mode, std::string_view ordered_key, uint32_t position,
                          FoundEntry* found) override;
   [[nodiscard]] int read(uint32_t position, FoundEntry* found) override;
+  // Reads, in one statement, the first entries at or after each key (as
+  // many per key as the seeks of the last hint went on to use), kept for
+  // the seeks that follow while a scan's rows would be.
+  [[nodiscard]] int prefetch(int key, const std::vector<std::string>& ordered_keys) override;
+  // Reads the records at these positions in one statement, kept for the
+  // reads by position that follow on the same terms.
+  [[nodiscard]] int prefetch_positions(const std::vector<uint32_t>& positions) override;
   [[nodiscard]] int insert(std::string_view record, const OrderedKeys& keys, uint32_t* position) override;
   // Inside the caller's transaction, the records and their key rows go in
   // through COPY, one statement per table; when the server refuses that
@@ -68,6 +77,13 @@ class PgFile : public StoredFile {
   int fresh_limit(int key) const;
   [[nodiscard]] int hand_out(FoundEntry* found);
   void end_scan() { scan_active_ = false; }
+  // Answers a kAtOrAfter seek from the entries of the last hint: -1 when
+  // they do not hold its key or are no longer to be served.
+  [[nodiscard]] int seek_prefetched(int key, std::string_view ordered_key, FoundEntry* found);
+  // Every write of this process on the server ends what hints read.
+  void note_write();
+  // The rows a hint reads per key.
+  int prefetch_limit(int key) const;
   [[nodiscard]] int flush_batch();
   [[nodiscard]] int copy_rows(const std::vector<std::string_view>& records, const std::vector<OrderedKeys>& keys);
   [[nodiscard]] int open_batch();
@@ -91,11 +107,14 @@ class PgFile : public StoredFile {
   bool txn_lost_ = false;
   PgResult read_result_;
 
-  // The scan in progress: rows read ahead, the next one to hand out, and
-  // the entry handed out last.
+  // The scan in progress: rows read ahead (in rows_, or a hint's span of
+  // prefetch_rows_), the next one to hand out, and the entry handed out
+  // last.
   bool scan_active_ = false;
   PgResult rows_;
+  const PgResult* scan_rows_ = &rows_;
   int next_row_ = 0;
+  int end_row_ = 0;
   bool rows_complete_ = false;  // the last read reached the end
   int next_limit_ = 1;
   int scan_key_ = 0;
@@ -108,6 +127,29 @@ class PgFile : public StoredFile {
   int scan_used_ = 0;
   int counted_key_ = kPhysicalOrder - 1;
   std::vector<int> rows_used_;
+  // Per key (index key + 1), how many rows each scan used since the last
+  // hint on that key.
+  std::vector<std::vector<int>> hint_used_;
+
+  // What the last hint read: on which key, when, the process's count of
+  // writes then, and per ordered key its span of rows (rows complete when
+  // fewer than the limit came, that is up to the end of the file).
+  struct Span {
+    int first = 0;
+    int count = 0;
+    bool complete = false;
+  };
+  int prefetch_key_ = kPhysicalOrder - 1;
+  long long prefetch_taken_ = 0;
+  unsigned long long prefetch_writes_ = 0;
+  PgResult prefetch_rows_;
+  std::unordered_map<std::string, Span> spans_;
+  // What the last hint of positions read: per position its row, or -1
+  // when no record was there.
+  long long records_taken_ = 0;
+  unsigned long long records_writes_ = 0;
+  PgResult records_;
+  std::unordered_map<uint32_t, int> record_rows_;
 };
 
 }  // namespace zt
