@@ -9,6 +9,7 @@
 #include "collection/collection_print.h"
 #include "collection/collection_sort_file.h"
 #include "collection/gather.h"
+#include "console/answers.h"
 #include "console/console.h"
 #include "console/program_style.h"
 #include "console/screen.h"
@@ -69,7 +70,15 @@ int print_run(const CollectionSelection& sel, const std::string& firm) {
   FileEntry* sort = collection_sort_file();
   // Dropped unfinished, so that the previous file stays, when the printing
   // is aborted.
-  std::unique_ptr<CsvFile> csv = start_run_csv();
+  bool csv_refused = false;
+  std::unique_ptr<CsvFile> csv = start_run_csv(&csv_refused);
+  // Without an operator a CSV that cannot be written ends the run before
+  // the report: from cron, a report without its CSV is not a success.
+  if (csv_refused && console_unattended()) {
+    discard_collection_sort_file();
+    close_files();
+    return 1;
+  }
   if (csv) csv->write_row(collection_csv_header());
   std::string incomplete;
   int found = gather_collection_records(sel, sort, &incomplete);
@@ -77,10 +86,10 @@ int print_run(const CollectionSelection& sel, const std::string& firm) {
   // What was gathered is printed; the paper says when it is not all.
   if (found != 0 || !incomplete.empty()) print_collection_report(sort, firm, csv.get(), incomplete);
   print_end();
-  finish_run_csv(std::move(csv));
+  const bool csv_written = finish_run_csv(std::move(csv));
   discard_collection_sort_file();
   close_files();
-  return incomplete.empty() ? 0 : 1;
+  return incomplete.empty() && (csv_written || !console_unattended()) ? 0 : 1;
 }
 
 // The abort point: the operator quit at the print pause (1) or at a

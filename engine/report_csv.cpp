@@ -125,18 +125,21 @@ const char* csv_kind_name(CsvKind kind) {
   return "";
 }
 
-void start_report_csv() {
+bool start_report_csv() {
   ReportRun& run = current_run();
   run.csv.reset();
-  std::unique_ptr<CsvFile> file = start_run_csv();
+  bool refused = false;
+  std::unique_ptr<CsvFile> file = start_run_csv(&refused);
   if (file) run.csv = std::make_unique<ReportCsv>(std::move(file));
+  return !refused;
 }
 
-void finish_report_csv() {
+bool finish_report_csv() {
   ReportCsv* csv = run_csv();
-  if (!csv) return;
-  finish_run_csv(csv->release());
+  if (!csv) return true;
+  const bool written = finish_run_csv(csv->release());
   current_run().csv.reset();
+  return written;
 }
 
 void drop_report_csv() {

@@ -89,11 +89,12 @@ class ReportCsv {
 
 // Starts the export of the active profile's report when ZTCSV names a
 // file: the temporary file and the header row.  When the file cannot be
-// created the operator sees why and the report prints without it.
-void start_report_csv();
+// created the operator sees why, the report prints without it, and the
+// answer is false.
+bool start_report_csv();
 // The report has ended: the file takes the place of the previous one (a
-// failure is shown; the previous file then stays).
-void finish_report_csv();
+// failure is shown; the previous file then stays, and the answer is false).
+bool finish_report_csv();
 // The run ends without a finished report: the previous file stays.
 void drop_report_csv();
 

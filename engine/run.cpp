@@ -84,7 +84,12 @@ int print_report(const ReportProfile& p) {
     close_files();
     return 1;
   }
-  start_report_csv();
+  // Without an operator a CSV that cannot be written ends the run before
+  // the report: from cron, a report without its CSV is not a success.
+  if (!start_report_csv() && console_unattended()) {
+    close_files();
+    return 1;
+  }
   if (int gathered = prepare_body(p); gathered != kGatherReady) {
     drop_report_csv();
     close_down(p);
@@ -112,9 +117,9 @@ int print_report(const ReportProfile& p) {
   if (incomplete) print_incomplete_line(p);
   if (group_head() || incomplete) print_text("\f");
   print_end();
-  finish_report_csv();
+  const bool csv_written = finish_report_csv();
   close_down(p);
-  return incomplete ? 1 : 0;
+  return incomplete || (!csv_written && console_unattended()) ? 1 : 0;
 }
 
 // The abort point: what is left to do after the operator aborted printing.

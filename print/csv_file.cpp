@@ -53,19 +53,25 @@ bool CsvFile::commit(std::string* error) {
   return true;
 }
 
-std::unique_ptr<CsvFile> start_run_csv() {
+std::unique_ptr<CsvFile> start_run_csv(bool* refused) {
+  *refused = false;
   const char* path = std::getenv("ZTCSV");
   if (!path || !*path) return nullptr;
   std::string error;
   std::unique_ptr<CsvFile> file = CsvFile::create(path, &error);
-  if (!file) show_error(error);
+  if (!file) {
+    show_error(error);
+    *refused = true;
+  }
   return file;
 }
 
-void finish_run_csv(std::unique_ptr<CsvFile> file) {
-  if (!file) return;
+bool finish_run_csv(std::unique_ptr<CsvFile> file) {
+  if (!file) return true;
   std::string error;
-  if (!file->commit(&error)) show_error(error);
+  if (file->commit(&error)) return true;
+  show_error(error);
+  return false;
 }
 
 }  // namespace zt

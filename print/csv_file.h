@@ -50,10 +50,12 @@ class CsvFile {
 
 // The CSV file of this run, named by ZTCSV: nullptr when ZTCSV is unset or
 // empty, and when the file cannot be created (the operator has been shown
-// why; the report then prints without it).
-std::unique_ptr<CsvFile> start_run_csv();
+// why; the report then prints without it).  *refused is set in that last
+// case: a run without an operator ends there, since nobody would read the
+// message and the missing file would pass for a success.
+std::unique_ptr<CsvFile> start_run_csv(bool* refused);
 // The run's report has ended: commits the file; a failure is shown to the
-// operator, and the previous file then stays.
-void finish_run_csv(std::unique_ptr<CsvFile> file);
+// operator, the previous file then stays, and the answer is false.
+bool finish_run_csv(std::unique_ptr<CsvFile> file);
 
 }  // namespace zt

@@ -1,5 +1,6 @@
 // End-to-end runs of pnsales, the preneed sales summary report, against a
 // small firm of two locations, compared with checked printer files.
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -396,6 +397,35 @@ TEST_F(PnsalesRun, StartUpFailureOnOptionsIsALineOfStandardError) {
   EXPECT_EQ(r.exit_status, 1) << r.describe();
   EXPECT_EQ(r.stderr_text, "Invalid SALES.DAT format: not enough lines.\n");
   EXPECT_EQ(r.printer, "");
+}
+
+// Without an operator a CSV that cannot be written is a failure before
+// the report: its reason on standard error, status 1, nothing printed and
+// the previous PDF as it was.  From cron a report without its CSV must not
+// pass for a success.  The same for arcollect's own run sequence.
+TEST_F(PnsalesRun, CsvThatCannotBeWrittenEndsARunOnOptions) {
+  const std::string pdf = firm_.dir() + "/report.pdf";
+  ASSERT_TRUE(write_file(pdf, "last month's PDF"));
+  const std::string folder = firm_.dir() + "/a folder";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  struct Case {
+    const char* program;
+    std::vector<std::string> options;
+  };
+  const Case cases[] = {
+      {"pnsales", {"--quarter", "1996-Q3"}},
+      {"arcollect", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(), {"--output", "pdf:" + pdf, "--csv", folder});
+    RunResult r = ProgramRun(c.program, firm_.dir()).without_key_script().timeout(10).args(options).run();
+    EXPECT_FALSE(r.timed_out) << c.program;
+    EXPECT_EQ(r.exit_status, 1) << c.program << r.describe();
+    EXPECT_NE(r.stderr_text.find("Can't write the CSV file " + folder + ": it is a directory"), std::string::npos)
+        << c.program << r.stderr_text;
+    EXPECT_EQ(read_file(pdf), "last month's PDF") << c.program;
+  }
 }
 
 // Nothing found: the message on standard error, status 0.
