@@ -28,15 +28,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/measured_process.h"
 #include "data/record_images.h"
 #include "tests/support/program_run.h"
 #include "util/dates.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 const char* const kGroups[] = {"TRADITIONAL", "CREMATION", "GRAVESIDE", "MEMORIAL", "SHIPPING", "VETERAN"};
 
@@ -79,52 +76,17 @@ bool write_seq(const std::string& path, int n, Make make) {
   return std::fclose(f) == 0;
 }
 
-struct Run {
-  double seconds = 0;
-  long peak_anon_kb = 0;  // resident memory of its own (heap, stack)
-  bool ok = false;
-};
+using Run = zt::bench::MeasuredRun;
 
-long anon_kb(pid_t pid) {
-  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
-  if (f == nullptr) return 0;
-  char line[256];
-  long kb = 0;
-  while (std::fgets(line, sizeof line, f))
-    if (std::sscanf(line, "RssAnon: %ld kB", &kb) == 1) break;
-  std::fclose(f);
-  return kb;
-}
-
-// A program with the arguments as a process of its own: time and peak
-// memory, sampled every millisecond.
+// A program with the arguments, measured; a failure is named on standard
+// error.
 Run run(std::vector<std::string> words) {
-  Run r;
-  std::fflush(stdout);
-  auto t0 = Clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  for (;;) {
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (done < 0) return r;
-    r.peak_anon_kb = std::max(r.peak_anon_kb, anon_kb(pid));
-    usleep(1000);
-  }
-  r.seconds = seconds_since(t0);
-  r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const std::vector<std::string> named = words;
+  Run r = zt::bench::run_measured(std::move(words));
   if (!r.ok) {
     std::string line;
-    for (const std::string& w : words) line += " " + w;
-    std::fprintf(stderr, "failed (status %d):%s\n", status, line.c_str());
+    for (const std::string& w : named) line += " " + w;
+    std::fprintf(stderr, "failed (status %d):%s\n", r.status, line.c_str());
   }
   return r;
 }

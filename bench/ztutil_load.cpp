@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/measured_process.h"
 #include "data/package_files.h"
 #include "data/record_images.h"
 #include "platform/recmgr/key_codec.h"
@@ -80,58 +81,16 @@ bool write_seq(const std::string& path, int n) {
   return std::fclose(f) == 0;
 }
 
-struct Run {
-  double seconds = 0;
-  long peak_kb = 0;       // resident, with the pages of the data file it maps
-  long peak_anon_kb = 0;  // resident memory of its own (heap, stack)
-  bool ok = false;
-};
-
-// The process's own resident memory (RssAnon of /proc/<pid>/status), 0 when
-// it cannot be read.
-long anon_kb(pid_t pid) {
-  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
-  if (f == nullptr) return 0;
-  char line[256];
-  long kb = 0;
-  while (std::fgets(line, sizeof line, f))
-    if (std::sscanf(line, "RssAnon: %ld kB", &kb) == 1) break;
-  std::fclose(f);
-  return kb;
-}
+using Run = zt::bench::MeasuredRun;
 
 // ztutil with the arguments as a process of its own: time and peak memory;
 // with `server`, its files on that database server.
 Run run_ztutil(const std::vector<std::string>& args, const std::string& server = "") {
-  Run run;
-  auto t0 = Clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<std::string> words = {ZT_BIN_DIR "/ztutil"};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
-    if (server.empty()) unsetenv("ZTSERVER");
-    else setenv("ZTSERVER", server.c_str(), 1);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  // Sampled every millisecond while it runs.
-  for (;;) {
-    pid_t done = wait4(pid, &status, WNOHANG, &usage);
-    if (done == pid) break;
-    if (done < 0) return run;
-    run.peak_anon_kb = std::max(run.peak_anon_kb, anon_kb(pid));
-    usleep(1000);
-  }
-  run.seconds = seconds_since(t0);
-  run.peak_kb = usage.ru_maxrss;
-  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return run;
+  std::vector<std::string> words = {ZT_BIN_DIR "/ztutil"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::optional<std::string> on;
+  if (!server.empty()) on = server;
+  return zt::bench::run_measured(std::move(words), {{"ZTSERVER", on}});
 }
 
 // The same records into the same tables with SQLite alone, one transaction.
