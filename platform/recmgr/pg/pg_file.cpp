@@ -12,6 +12,8 @@ namespace {
 // Rows read ahead are handed out while the scan goes on in order, for at
 // most kSnapshotMaxMs; then the file reads afresh and sees other writers' work.
 constexpr int kReadAheadMax = 512;
+// A scan that goes on past its rows reads at least this many more.
+constexpr int kContinuationMin = 8;
 
 // A hint reads at most this many rows per key, as many as most scans from
 // the keys of the hint before used (at most kPrefetchCounted of them).
@@ -129,20 +131,39 @@ int PgFile::query(int key, SeekMode mode, std::string_view ordered_key, uint32_t
   return kStatusOk;
 }
 
+size_t PgFile::uses_index(int key, SeekMode mode) { return static_cast<size_t>(key + 1) * kSeekModes + static_cast<size_t>(mode); }
+
 void PgFile::remember_scan_use() {
   if (counted_key_ < kPhysicalOrder) return;
   const size_t k = static_cast<size_t>(counted_key_ + 1);
-  rows_used_[k] = scan_used_;
+  RecentUses& recent = fresh_used_[uses_index(counted_key_, counted_mode_)];
+  recent.used[recent.next] = scan_used_;
+  recent.next = (recent.next + 1) % RecentUses::kKept;
+  if (recent.kept < RecentUses::kKept) ++recent.kept;
   if (hint_used_[k].size() < kPrefetchCounted) hint_used_[k].push_back(scan_used_);
   counted_key_ = kPhysicalOrder - 1;
 }
 
-int PgFile::fresh_limit(int key) const {
-  const int used = rows_used_[static_cast<size_t>(key + 1)];
-  if (used <= 1) return 1;
-  int limit = 2;
-  while (limit < used + 1 && limit < kReadAheadMax) limit *= 2;
-  return limit;
+int PgFile::fresh_limit(int key, SeekMode mode) const {
+  const RecentUses& recent = fresh_used_[uses_index(key, mode)];
+  int used = 1;
+  for (int i = 0; i < recent.kept; ++i) used = std::max(used, recent.used[i]);
+  // Steps of a power of two and one and a half times one (1, 2, 3, 4, 6,
+  // 8, 12, ...): each limit is a statement of its own, and a step reads at
+  // most half again what the longest recent scan used.
+  int limit = 1;
+  while (limit < used && limit < kReadAheadMax) {
+    const bool power_of_two = (limit & (limit - 1)) == 0;
+    limit = !power_of_two ? limit / 3 * 4 : limit >= 2 ? limit + limit / 2 : 2;
+  }
+  return std::min(limit, kReadAheadMax);
+}
+
+int PgFile::continuation_limit() const {
+  // A scan longer than the recent ones: read on three times what it used
+  // so far, so that a long scan takes few statements and one that ends
+  // soon after leaves few rows unused.
+  return std::clamp(3 * scan_used_, kContinuationMin, kReadAheadMax);
 }
 
 int PgFile::hand_out(FoundEntry* found) {
@@ -177,23 +198,22 @@ int PgFile::seek(int key, SeekMode mode, std::string_view ordered_key, uint32_t 
       return kStatusEndOfFile;
     }
     // The rows read ahead are used up: read the next, more of them.
-    next_limit_ = std::min(next_limit_ * 8, kReadAheadMax);
+    next_limit_ = continuation_limit();
     std::string last = scan_last_key_;
     int st = query(key, mode, last, scan_last_pos_, next_limit_, /*fixed_limit=*/false);
     if (st != kStatusOk) return st;
     return hand_out(found);
   }
-  // A fresh position: one row, since a Get Equal or a single Get Next may
-  // be all the caller wants; a scan that goes on reads ahead more and more.
-  // A fresh position reads as many rows as the last scan from a fresh
-  // position on this key used: one for a Get Equal on its own, a few for
-  // the transactions of one account; a scan that goes on reads ahead more
-  // and more.
+  // A fresh position reads as many rows as the recent scans from a fresh
+  // position on this key in this mode used: one for a Get Equal on its
+  // own, a few for the transactions of one account, a group's period for
+  // a scan by date; a scan that goes on past them reads ahead more.
+  remember_scan_use();
+  counted_mode_ = mode;
   if (mode == SeekMode::kAtOrAfter) {
     if (int st = seek_prefetched(key, ordered_key, found); st >= 0) return st;
   }
-  remember_scan_use();
-  next_limit_ = fresh_limit(key);
+  next_limit_ = fresh_limit(key, mode);
   int st = query(key, mode, ordered_key, position, next_limit_, /*fixed_limit=*/true);
   if (st != kStatusOk) return st;
   scan_used_ = 0;

@@ -23,7 +23,7 @@ class PgFile : public StoredFile {
         id_(id),
         spec_(std::move(spec)),
         batch_(batch_inserts),
-        rows_used_(spec_.keys.size() + 1, 0),
+        fresh_used_((spec_.keys.size() + 1) * kSeekModes),
         hint_used_(spec_.keys.size() + 1) {}
   ~PgFile() override {
     // Close reports a failed commit through finish(); a file dropped
@@ -71,10 +71,13 @@ class PgFile : public StoredFile {
                           bool fixed_limit);
   // Notes how many rows the scan begun at the last fresh position used.
   void remember_scan_use();
-  // The rows a fresh position on `key` reads: 1, or, when the last scan
-  // from a fresh position on that key used more, the next power of two
-  // above what it used (at most kReadAheadMax).
-  int fresh_limit(int key) const;
+  static size_t uses_index(int key, SeekMode mode);
+  // The rows a fresh position on `key` in `mode` reads: as many as the
+  // longest of the last scans from such a position used (1 before any),
+  // rounded up to a step of a few statements' own (at most kReadAheadMax).
+  int fresh_limit(int key, SeekMode mode) const;
+  // The rows the next read of a scan that used up its rows reads.
+  int continuation_limit() const;
   [[nodiscard]] int hand_out(FoundEntry* found);
   void end_scan() { scan_active_ = false; }
   // Answers a kAtOrAfter seek from the entries of the last hint: -1 when
@@ -122,11 +125,21 @@ class PgFile : public StoredFile {
   long long scan_started_ = 0;
   std::string scan_last_key_;
   uint32_t scan_last_pos_ = 0;
-  // Rows handed out since the last fresh position (on counted_key_), and
-  // per key (index key + 1) how many the last such scan used.
+  // Rows handed out since the last fresh position (on counted_key_ in
+  // counted_mode_), and per key (index key + 1) and mode how many the last
+  // such scans used: a Get Greater that passes a group uses one row where
+  // the Get Greater or Equal into the next group's period uses many.
+  static constexpr size_t kSeekModes = 8;
+  struct RecentUses {
+    static constexpr int kKept = 8;
+    int used[kKept] = {};
+    int kept = 0;
+    int next = 0;
+  };
   int scan_used_ = 0;
   int counted_key_ = kPhysicalOrder - 1;
-  std::vector<int> rows_used_;
+  SeekMode counted_mode_ = SeekMode::kFirst;
+  std::vector<RecentUses> fresh_used_;
   // Per key (index key + 1), how many rows each scan used since the last
   // hint on that key.
   std::vector<std::vector<int>> hint_used_;
