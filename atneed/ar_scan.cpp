@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "data/record_block.h"
 #include "data/sort_file.h"
 #include "engine/profile.h"
 #include "engine/run.h"
@@ -48,53 +50,107 @@ int pause_scan() {
   return 0;
 }
 
+// The case header key 0 of a transaction: its name and account number.
+void build_case_key(const uint8_t* tr, uint8_t* case_key) {
+  std::memset(case_key, 0, kKeyBufferSize);
+  std::memcpy(case_key, tr + ar_rec::name.offset, ar_rec::name.width);
+  std::memcpy(case_key + ar_rec::name.width, tr + ar_rec::account_number.offset, ar_rec::account_number.width);
+}
+
+bool skipped_account(const uint8_t* tr) {
+  int account = get_i16(tr, ar_rec::gl_account);
+  return account >= kFirstSkippedAccount && account <= kLastSkippedAccount;
+}
+
+// Tells the record manager that the case headers of the block's
+// transactions of the period are looked up next.
+void hint_cases(const RecordBlock& block, int32_t last_day) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < block.count(); ++i) {
+    const uint8_t* tr = block.record(i);
+    if (day_number(get_date(tr, ar_rec::transaction_date)) > last_day || skipped_account(tr)) continue;
+    uint8_t case_key[kKeyBufferSize];
+    build_case_key(tr, case_key);
+    keys.emplace_back(reinterpret_cast<const char*>(case_key), sizeof case_key);
+  }
+  if (!keys.empty()) (void)bt_prefetch(_file[kFileZt1], 0, keys);
+}
+
+// The transaction in the A/R buffer, as just read: kGoOn, or a
+// GatherResult (as copy_transactions).
+constexpr int kGoOn = -1;
+int copy_transaction(int32_t last_day, int location, FileEntry* sort, FileEntry* ar) {
+  FileEntry* cases = _file[kFileZt1];
+  if (key_waiting() && pause_scan() != 0) return kGatherStopped;
+  const uint8_t* tr = ar->rec_buf;
+  if (day_number(get_date(tr, ar_rec::transaction_date)) > last_day) return kGatherReady;
+  if (skipped_account(tr)) return kGoOn;
+
+  std::string name = get_text(tr, ar_rec::name);
+  uint8_t case_key[kKeyBufferSize];
+  build_case_key(tr, case_key);
+  if (bt_get(cases, case_key, kOpGetEqual, 0) != 0) {
+    show_error(strprintf("Can't find %.30s in %s - %s", name.c_str(), cases->path,
+                         status_with_words(btrv_errno).c_str()));
+    return kGatherFailed;
+  }
+  const uint8_t* header = cases->rec_buf;
+  int case_location = get_i16(header, case_header::location);
+  if (location != 0 && case_location != location) return kGoOn;
+
+  clear_line(24);
+  put_text(24, 1, strprintf("Adding transaction for %.30s", name.c_str()), 1);
+
+  uint8_t* rec = sort->rec_buf;
+  set_i16(rec, ar_sort::location, static_cast<int16_t>(case_location));
+  std::memcpy(rec + ar_sort::group.offset, header + case_header::group.offset, ar_sort::group.width);
+  std::memcpy(rec + ar_sort::kArOffset, tr, ar_rec::kLength);
+  uint8_t sort_key[kKeyBufferSize] = {};
+  if (bt_insert(sort, sort_key, 0) != 0) {
+    std::string case_name = get_text(header, case_header::name);
+    show_error(strprintf("Error writing %.30s in %s - %s", case_name.c_str(), sort->path,
+                         status_with_words(btrv_errno).c_str()));
+    return kGatherFailed;
+  }
+  return kGoOn;
+}
+
 // Copies the transactions; a GatherResult: ready at the end of the period
 // or of the file, stopped after QUIT at the pause, failed after a message
 // or a status other than end of file (shown by the caller).
 int copy_transactions(PackedDate start, PackedDate end, int location, FileEntry* sort,
                       FileEntry* ar) {
-  FileEntry* cases = _file[kFileZt1];
   const int32_t last_day = day_number(end);
   // Key 1 starts with a 16-bit value that is 0 for the transactions of the
   // reports, then the date: from there they come in date order.
   uint8_t key[kKeyBufferSize] = {};
   set_date(key, DateField{2}, start);
   int op = kOpGetGreaterOrEqual;
-  for (;; op = kOpGetNext) {
-    if (bt_get(ar, key, op, 1) != 0) return btrv_errno == kStatusEndOfFile ? kGatherReady : kGatherFailed;
-    if (key_waiting() && pause_scan() != 0) return kGatherStopped;
-    const uint8_t* tr = ar->rec_buf;
-    if (day_number(get_date(tr, ar_rec::transaction_date)) > last_day) return kGatherReady;
-    int account = get_i16(tr, ar_rec::gl_account);
-    if (account >= kFirstSkippedAccount && account <= kLastSkippedAccount) continue;
-
-    std::string name = get_text(tr, ar_rec::name);
-    uint8_t case_key[kKeyBufferSize] = {};
-    std::memcpy(case_key, tr + ar_rec::name.offset, ar_rec::name.width);
-    std::memcpy(case_key + ar_rec::name.width, tr + ar_rec::account_number.offset,
-                ar_rec::account_number.width);
-    if (bt_get(cases, case_key, kOpGetEqual, 0) != 0) {
-      show_error(strprintf("Can't find %.30s in %s - %s", name.c_str(), cases->path,
-                           status_with_words(btrv_errno).c_str()));
-      return kGatherFailed;
+  // The transactions are read a block ahead (up to the first one past the
+  // period), so that the case headers of the block are asked for
+  // together; each transaction is then handled as it was read, the pause
+  // included, and a failed read met once all before it were.
+  RecordBlock block(ar, ar_rec::kLength);
+  for (;;) {
+    block.clear();
+    int status = kStatusOk;
+    while (!block.full()) {
+      status = bt_get(ar, key, op, 1);
+      if (status != 0) break;
+      op = kOpGetNext;
+      block.keep();
+      if (day_number(get_date(ar->rec_buf, ar_rec::transaction_date)) > last_day) break;
     }
-    const uint8_t* header = cases->rec_buf;
-    int case_location = get_i16(header, case_header::location);
-    if (location != 0 && case_location != location) continue;
-
-    clear_line(24);
-    put_text(24, 1, strprintf("Adding transaction for %.30s", name.c_str()), 1);
-
-    uint8_t* rec = sort->rec_buf;
-    set_i16(rec, ar_sort::location, static_cast<int16_t>(case_location));
-    std::memcpy(rec + ar_sort::group.offset, header + case_header::group.offset, ar_sort::group.width);
-    std::memcpy(rec + ar_sort::kArOffset, tr, ar_rec::kLength);
-    uint8_t sort_key[kKeyBufferSize] = {};
-    if (bt_insert(sort, sort_key, 0) != 0) {
-      std::string case_name = get_text(header, case_header::name);
-      show_error(strprintf("Error writing %.30s in %s - %s", case_name.c_str(), sort->path,
-                           status_with_words(btrv_errno).c_str()));
-      return kGatherFailed;
+    const int16_t end_status = btrv_errno;
+    hint_cases(block, last_day);
+    for (int i = 0; i < block.count(); ++i) {
+      block.restore(i);
+      btrv_errno = kStatusOk;  // as the read of the transaction left it
+      if (int result = copy_transaction(last_day, location, sort, ar); result != kGoOn) return result;
+    }
+    if (status != 0) {
+      btrv_errno = end_status;
+      return status == kStatusEndOfFile ? kGatherReady : kGatherFailed;
     }
   }
 }

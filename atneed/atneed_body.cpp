@@ -10,6 +10,7 @@
 #include "data/case_detail.h"
 #include "data/company.h"
 #include "data/file_table.h"
+#include "data/record_block.h"
 #include "engine/definitions.h"
 #include "engine/groups.h"
 #include "engine/page.h"
@@ -104,93 +105,158 @@ void ar_case_transactions(const AtneedBody& body, const uint8_t* header) {
   }
 }
 
+// The reads of the scan along key 1: from one listed case of the period to
+// the next, passing what lies outside it by repositioning.
+class PeriodReader {
+ public:
+  explicit PeriodReader(bool trace)
+      : sel_(report_selection()),
+        trace_(trace),
+        first_day_(day_number(sel_.start_date)),
+        last_day_(day_number(sel_.end_date)),
+        cases_(_file[kFileZt1]),
+        progress_(case_header::kKey1Length, kCaseKey1DateOffset) {
+    set_i16(key_, I16Field{0}, sel_.location);
+  }
+
+  // Reads on to the next listed case of the period: true with it in the
+  // case header buffer; false when the scan ended there (end of file, an
+  // error status, another location), with the status of the last call in
+  // btrv_errno.
+  bool next() {
+    for (;;) {
+      int used = op_;
+      if (bt_get(cases_, key_, op_, 1) != 0) return false;
+      op_ = kOpGetNext;
+      const uint8_t* h = cases_->rec_buf;
+      const ScanStep step = progress_.read(key_, h);
+      if (step == ScanStep::kPassed) {
+        btrv_errno = kStatusScanWentBack;  // reading on from there would never end
+        return false;
+      }
+      if (step == ScanStep::kSameRecord) continue;
+      int location = get_i16(h, case_header::location);
+      if (sel_.location != 0 && location != sel_.location) return false;
+
+      PackedDate date = get_date(h, case_header::case_date);
+      int32_t day = day_number(date);
+      if (!listed_type(static_cast<char>(h[case_header::record_type.offset])) &&
+          !jump_at_unlisted(date, day, sel_, first_day_, last_day_, trace_))
+        continue;
+      if (day < first_day_) {
+        // Jump to the period within the same location and group.  Should a
+        // damaged date keep the case before the start after the jump, go
+        // on with the next case rather than jump to it again.
+        bool again = jumped_to_start_ && used == kOpGetGreaterOrEqual;
+        if (!again) {
+          progress_.repositioning_from(key_, h);
+          set_date(key_, DateField{kCaseKey1DateOffset}, sel_.start_date);
+          op_ = kOpGetGreaterOrEqual;
+        }
+        jumped_to_start_ = !again;
+        continue;
+      }
+      jumped_to_start_ = false;
+      if (day > last_day_) {
+        if (trace_) {
+          std::string group = get_text(h, case_header::group);
+          std::string name = get_text(h, case_header::name);
+          show_error(strprintf("Looking after: Loc: %d %.16s, %s Name: %.30s", location + 1, group.c_str(),
+                               format_date(date).c_str(), name.c_str()));
+        }
+        progress_.repositioning_from(key_, h);
+        set_u32(key_, U32Field{kCaseKey1DateOffset}, kAfterEveryDate);
+        op_ = kOpGetGreater;
+        continue;
+      }
+      return true;
+    }
+  }
+
+ private:
+  const Selection& sel_;
+  const bool trace_;
+  const int32_t first_day_, last_day_;
+  FileEntry* cases_;
+  ScanProgress progress_;
+  uint8_t key_[kKeyBufferSize] = {};
+  int op_ = kOpGetGreaterOrEqual;
+  bool jumped_to_start_ = false;
+};
+
+constexpr int kGoOn = -1;
+
+// The listed case of the period in the case header buffer: its trace
+// message, its group, its detail, its line and its A/R transactions;
+// kGoOn, or how the scan ends.
+int handle_case(const AtneedBody& body, bool trace, bool ar) {
+  const uint8_t* h = _file[kFileZt1]->rec_buf;
+  const int location = get_i16(h, case_header::location);
+  const PackedDate date = get_date(h, case_header::case_date);
+  const std::string name = get_text(h, case_header::name);
+  if (trace && show_error(body.listed_trace(h)) == 1) return kScanStopped;
+  if (enter_sale_group(location, field_view(h, case_header::group)) != 0) {
+    // The scan ends on the allocation failure just shown, not on a file
+    // status: the A/R sections of the break leave the sort file's.
+    btrv_errno = kStatusOk;
+    return kScanEnded;
+  }
+  if (fetch_case_detail() != 0) {
+    show_error(strprintf("Can't find parts for %s - %s", trim_right(name).c_str(),
+                         status_with_words(btrv_errno).c_str()));
+    return kGoOn;
+  }
+  WorkRecord work{};
+  body.case_amounts(&work);
+  if (detail_lines()) {
+    const std::string account = get_text(h, case_header::account_number);
+    const std::string director = get_text(h, case_header::director);
+    csv_begin_case_row(CsvKind::kDetail, CsvCase{name, account, director, date});
+    body.print_case_line(h, _file[kFileZt2]->rec_buf, work);
+    csv_end_row();
+  }
+  add_sale(work.amount);
+  if (detail_lines()) advance_detail_line();
+  count_call(location);
+  if (ar) ar_case_transactions(body, h);
+  return kGoOn;
+}
+
 }  // namespace
 
 int scan_atneed_cases(const AtneedBody& body) {
-  const Selection& sel = report_selection();
   const bool trace = run_state().trace;
   const bool ar = run_state().ar_scan;
-  FileEntry* cases = _file[kFileZt1];
-  const int32_t first_day = day_number(sel.start_date);
-  const int32_t last_day = day_number(sel.end_date);
-
-  uint8_t key[kKeyBufferSize] = {};
-  set_i16(key, I16Field{0}, sel.location);
-  int op = kOpGetGreaterOrEqual;
-  bool jumped_to_start = false;
-  ScanProgress progress(case_header::kKey1Length, kCaseKey1DateOffset);
+  PeriodReader reader(trace);
+  // The listed cases of the period are read a block ahead, so that the
+  // block's details are asked for together; each case is then handled as
+  // it was read, and the end of the reading met once all before it were.
+  // With the trace every case is handled before the next is read, so that
+  // its messages come between the reads as they always did.
+  const int block_size = trace ? 1 : RecordBlock::kRecords;
+  RecordBlock block(_file[kFileZt1], case_header::kLength);
   for (;;) {
-    int used = op;
-    if (bt_get(cases, key, op, 1) != 0) break;
-    op = kOpGetNext;
-    const uint8_t* h = cases->rec_buf;
-    const ScanStep step = progress.read(key, h);
-    if (step == ScanStep::kPassed) {
-      btrv_errno = kStatusScanWentBack;  // reading on from there would never end
-      break;
-    }
-    if (step == ScanStep::kSameRecord) continue;
-    int location = get_i16(h, case_header::location);
-    if (sel.location != 0 && location != sel.location) break;
-
-    PackedDate date = get_date(h, case_header::case_date);
-    int32_t day = day_number(date);
-    if (!listed_type(static_cast<char>(h[case_header::record_type.offset])) &&
-        !jump_at_unlisted(date, day, sel, first_day, last_day, trace))
-      continue;
-    std::string group = get_text(h, case_header::group);
-    std::string name = get_text(h, case_header::name);
-    if (day < first_day) {
-      // Jump to the period within the same location and group.  Should a
-      // damaged date keep the case before the start after the jump, go on
-      // with the next case rather than jump to it again.
-      bool again = jumped_to_start && used == kOpGetGreaterOrEqual;
-      if (!again) {
-        progress.repositioning_from(key, h);
-        set_date(key, DateField{kCaseKey1DateOffset}, sel.start_date);
-        op = kOpGetGreaterOrEqual;
+    block.clear();
+    bool ended = false;
+    while (block.count() < block_size) {
+      if (!reader.next()) {
+        ended = true;
+        break;
       }
-      jumped_to_start = !again;
-      continue;
+      block.keep();
     }
-    jumped_to_start = false;
-    if (day > last_day) {
-      if (trace)
-        show_error(strprintf("Looking after: Loc: %d %.16s, %s Name: %.30s", location + 1, group.c_str(),
-                             format_date(date).c_str(), name.c_str()));
-      progress.repositioning_from(key, h);
-      set_u32(key, U32Field{kCaseKey1DateOffset}, kAfterEveryDate);
-      op = kOpGetGreater;
-      continue;
+    const int16_t end_status = btrv_errno;
+    if (block_size > 1 && block.count() > 0) hint_case_details(block.records());
+    for (int i = 0; i < block.count(); ++i) {
+      block.restore(i);
+      btrv_errno = kStatusOk;  // as the read of the case left it
+      if (int result = handle_case(body, trace, ar); result != kGoOn) return result;
     }
-
-    if (trace && show_error(body.listed_trace(h)) == 1) return kScanStopped;
-    if (enter_sale_group(location, field_view(h, case_header::group)) != 0) {
-      // The scan ends on the allocation failure just shown, not on a file
-      // status: the A/R sections of the break leave the sort file's.
-      btrv_errno = kStatusOk;
-      break;
+    if (ended) {
+      btrv_errno = end_status;
+      return kScanEnded;
     }
-    if (fetch_case_detail() != 0) {
-      show_error(strprintf("Can't find parts for %s - %s", trim_right(name).c_str(),
-                           status_with_words(btrv_errno).c_str()));
-      continue;
-    }
-    WorkRecord work{};
-    body.case_amounts(&work);
-    if (detail_lines()) {
-      const std::string account = get_text(h, case_header::account_number);
-      const std::string director = get_text(h, case_header::director);
-      csv_begin_case_row(CsvKind::kDetail, CsvCase{name, account, director, date});
-      body.print_case_line(h, _file[kFileZt2]->rec_buf, work);
-      csv_end_row();
-    }
-    add_sale(work.amount);
-    if (detail_lines()) advance_detail_line();
-    count_call(location);
-    if (ar) ar_case_transactions(body, h);
   }
-  return kScanEnded;
 }
 
 void ar_group_leftovers(const AtneedBody& body) {

@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "data/file_table.h"
+#include "data/record_block.h"
 
 namespace zt {
 
 class ReadAhead {
  public:
-  static constexpr int kRecords = 64;
+  static constexpr int kRecords = RecordBlock::kRecords;
 
   // Reads `entry` on `key_num` in order with the caller's key buffer (Get
   // First on the first block, Get Next after), each read with `rec_len`
@@ -21,7 +22,7 @@ class ReadAhead {
   // the block's records are still handed out; the status is then the
   // pass's to meet (status()), and nothing more is read.
   ReadAhead(FileEntry* entry, void* key, int key_num, uint16_t rec_len)
-      : entry_(entry), key_(key), key_num_(key_num), rec_len_(rec_len) {}
+      : entry_(entry), key_(key), key_num_(key_num), rec_len_(rec_len), block_(entry, rec_len) {}
 
   // Puts the next record back into the entry's buffer: true, or false at
   // the end of the reading (status() then says how it ended).  `*fresh` is
@@ -31,8 +32,8 @@ class ReadAhead {
   // it goes on.
   int status() const { return done_ ? status_ : 0; }
   // The records of the block read last, as they were read.
-  int count() const { return count_; }
-  const uint8_t* record(int i) const { return buffers_[static_cast<size_t>(i)].data(); }
+  int count() const { return block_.count(); }
+  const uint8_t* record(int i) const { return block_.record(i); }
 
  private:
   void read_block();
@@ -43,9 +44,7 @@ class ReadAhead {
   int key_num_;
   uint16_t rec_len_;
   int op_ = kOpGetFirst;
-  std::vector<std::vector<uint8_t>> buffers_;
-  std::vector<uint16_t> lengths_;
-  int count_ = 0;
+  RecordBlock block_;
   int next_ = 0;
   int status_ = 0;  // the read that ended the last block early, 0 if none
   bool done_ = false;

@@ -8,6 +8,7 @@
 #include "data/case_detail.h"
 #include "data/company.h"
 #include "data/layout.h"
+#include "data/record_block.h"
 #include "engine/groups.h"
 #include "engine/page.h"
 #include "engine/profile.h"
@@ -126,55 +127,124 @@ bool contract_credits_as_allowances() {
   return get_i16(company_area(), location_rec::credits_as_allowances) != 0;
 }
 
-int scan_preneed_contracts(const ContractScanSpec& spec, bool trace) {
-  const Selection& sel = report_selection();
-  const int32_t start = day_number(sel.start_date);
-  const int32_t end = day_number(sel.end_date);
-  FileEntry* header = _file[kFileZt1];
+namespace {
 
-  uint8_t key[kKeyBufferSize] = {};
-  set_i16(key, I16Field{0}, sel.location);
-  int op = kOpGetGreaterOrEqual;
-  ScanProgress progress(kKeyLength, kDateOffset);
+// The reads of the scan along key 6: from one contract of the period to
+// the next, passing what lies outside it by repositioning.
+class PeriodReader {
+ public:
+  PeriodReader(const ContractScanSpec& spec, bool trace)
+      : spec_(spec),
+        trace_(trace),
+        sel_(report_selection()),
+        start_(day_number(sel_.start_date)),
+        end_(day_number(sel_.end_date)),
+        header_(_file[kFileZt1]),
+        progress_(kKeyLength, kDateOffset) {
+    set_i16(key_, I16Field{0}, sel_.location);
+  }
 
-  for (;;) {
-    if (g_reader(header, key, op, kKeyNumber) != 0) return kScanEnded;
-    op = kOpGetNext;
-    switch (progress.read(key, header->rec_buf)) {
-      case ScanStep::kForward: break;
-      // A damaged date can make a repositioning land on the very record it
-      // started from; that record is passed by reading on.
-      case ScanStep::kSameRecord: continue;
-      // Reading on from a record already passed would never end.
-      case ScanStep::kPassed: btrv_errno = kStatusScanWentBack; return kScanEnded;
-    }
-
-    const Contract c = current_contract();
-    if (sel.location != 0 && c.location != sel.location) return kScanEnded;
-
-    const int32_t day = day_number(c.date);
-    if (day < start || day > end) {
-      progress.repositioning_from(key, header->rec_buf);
-      if (day < start) {
-        put_key_date(key, sel.start_date);
-        op = kOpGetGreaterOrEqual;
-        if (trace && trace_too_early(spec, c)) return kScanEnded;
-      } else {
-        put_key_date(key, kBeyondEveryDate);
-        op = kOpGetGreater;
-        if (trace && trace_too_late(spec, c)) return kScanEnded;
+  // Reads on to the next contract of the period: true with it in the
+  // header buffer; false when the scan ended there (end of file, an error
+  // status, another location, QUIT at a trace message that ends the scan),
+  // with the status of the last call in btrv_errno.
+  bool next() {
+    for (;;) {
+      if (g_reader(header_, key_, op_, kKeyNumber) != 0) return false;
+      op_ = kOpGetNext;
+      switch (progress_.read(key_, header_->rec_buf)) {
+        case ScanStep::kForward: break;
+        // A damaged date can make a repositioning land on the very record
+        // it started from; that record is passed by reading on.
+        case ScanStep::kSameRecord: continue;
+        // Reading on from a record already passed would never end.
+        case ScanStep::kPassed: btrv_errno = kStatusScanWentBack; return false;
       }
-      continue;
-    }
 
-    if (trace && trace_selected(spec, c)) return kScanStopped;
-    if (enter_sale_group(c.location, c.group) != 0) return kScanEnded;
-    if (fetch_case_detail() != 0) {
-      show_error(strprintf("Can't find parts for %s - %s", trim_right(c.name).c_str(),
-                           status_with_words(btrv_errno).c_str()));
-      continue;
+      const Contract c = current_contract();
+      if (sel_.location != 0 && c.location != sel_.location) return false;
+
+      const int32_t day = day_number(c.date);
+      if (day >= start_ && day <= end_) return true;
+      progress_.repositioning_from(key_, header_->rec_buf);
+      if (day < start_) {
+        put_key_date(key_, sel_.start_date);
+        op_ = kOpGetGreaterOrEqual;
+        if (trace_ && trace_too_early(spec_, c)) return false;
+      } else {
+        put_key_date(key_, kBeyondEveryDate);
+        op_ = kOpGetGreater;
+        if (trace_ && trace_too_late(spec_, c)) return false;
+      }
     }
-    report_contract(spec, c.location);
+  }
+
+ private:
+  const ContractScanSpec& spec_;
+  const bool trace_;
+  const Selection& sel_;
+  const int32_t start_, end_;
+  FileEntry* header_;
+  ScanProgress progress_;
+  uint8_t key_[kKeyBufferSize] = {};
+  int op_ = kOpGetGreaterOrEqual;
+};
+
+constexpr int kGoOn = -1;
+
+// The contract of the period in the buffers: its trace message, its group,
+// its detail and its line; kGoOn, or how the scan ends.
+int handle_contract(const ContractScanSpec& spec, bool trace) {
+  const Contract c = current_contract();
+  if (trace && trace_selected(spec, c)) return kScanStopped;
+  if (enter_sale_group(c.location, c.group) != 0) return kScanEnded;
+  if (fetch_case_detail() != 0) {
+    show_error(strprintf("Can't find parts for %s - %s", trim_right(c.name).c_str(),
+                         status_with_words(btrv_errno).c_str()));
+    return kGoOn;
+  }
+  report_contract(spec, c.location);
+  return kGoOn;
+}
+
+}  // namespace
+
+int scan_preneed_contracts(const ContractScanSpec& spec, bool trace) {
+  FileEntry* header = _file[kFileZt1];
+  PeriodReader reader(spec, trace);
+  // The contracts of the period are read a block ahead, so that the
+  // look-ups of the block's contracts (details, and what the program
+  // asks for) are asked for together; each is then handled as it was
+  // read, and the end of the reading met once all before it were.  With
+  // the trace every contract is handled before the next is read, so that
+  // its messages come between the reads as they always did.
+  const int block_size = trace ? 1 : RecordBlock::kRecords;
+  RecordBlock block(header, case_header::kLength);
+  for (;;) {
+    block.clear();
+    bool ended = false;
+    while (block.count() < block_size) {
+      if (!reader.next()) {
+        ended = true;
+        break;
+      }
+      block.keep();
+    }
+    const int16_t end_status = btrv_errno;
+    if (block_size > 1 && block.count() > 0) {
+      const std::vector<const uint8_t*> headers = block.records();
+      hint_case_details(headers);
+      if (spec.hint_lookups) spec.hint_lookups(headers);
+    }
+    for (int i = 0; i < block.count(); ++i) {
+      block.restore(i);
+      btrv_errno = kStatusOk;  // as the read of the contract left it
+      if (int result = handle_contract(spec, trace); result != kGoOn) return result;
+    }
+    if (ended) {
+      btrv_errno = end_status;
+      return kScanEnded;
+    }
   }
 }
 

@@ -13,7 +13,9 @@
 // prints the detail line in detail mode and adds the contract to its group.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "data/file_table.h"
 
@@ -39,6 +41,10 @@ struct ContractScanSpec {
   // date and director, printed by the scan) on `line`; nullptr prints the
   // amounts only.
   std::function<void(int line, const double* amounts)> print_detail;
+  // Tells the record manager what fill_amounts looks up for these
+  // contracts of the period (their headers, in the order they are handled
+  // next), beside their details; nullptr when it looks up nothing more.
+  std::function<void(const std::vector<const uint8_t*>& headers)> hint_lookups;
 };
 
 // Runs the scan.  Returns kScanEnded when it ended (end of file, the first

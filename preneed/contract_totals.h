@@ -7,6 +7,8 @@
 // the one place of the system that knows the sales tax rules.
 #pragma once
 
+#include <vector>
+
 #include <cstdint>
 
 namespace zt {
@@ -78,7 +80,14 @@ void compute_contract_totals(const uint8_t* header, const uint8_t* detail,
 
 // Whether the A/R file holds an entry for the loaded header's name and
 // account number: 1 yes, 0 no, -1 when the A/R file cannot be opened (after
-// the message).  Opens and closes the A/R file on every call.
+// the message).  The A/R file is opened at the first call and stays open
+// for the run.
 int has_receivable_entry();
+
+// Tells the record manager that has_receivable_entry looks up the entries
+// of these case headers next (bt_prefetch), opening the A/R file for the
+// run when it is not yet open; a file that cannot be opened is left to
+// has_receivable_entry, which says so.
+void hint_receivable_entries(const std::vector<const uint8_t*>& headers);
 
 }  // namespace zt
