@@ -34,7 +34,7 @@ class CollectionPrinter {
   void print_header();
   void print_account(const uint8_t* rec);
   // Tells the record manager which notes the block's accounts print.
-  void hint_notes(const ReadAhead& block);
+  void hint_notes(const RecordBlock& block);
   void print_notes(uint32_t position);
   void end_director(bool cut_back);
   void print_summary();
@@ -91,7 +91,7 @@ void CollectionPrinter::print_header() {
   }
 }
 
-void CollectionPrinter::hint_notes(const ReadAhead& block) {
+void CollectionPrinter::hint_notes(const RecordBlock& block) {
   std::vector<uint32_t> positions;
   for (int i = 0; i < block.count(); ++i) {
     const uint32_t position = get_u32(block.record(i), collection_rec::detail_position);
@@ -188,13 +188,11 @@ void CollectionPrinter::print_summary() {
 void CollectionPrinter::run() {
   uint8_t key[kKeyBufferSize];
   std::memset(key, 0, sizeof key);
-  // The sort records are read a block ahead, so that the notes of the
-  // block's accounts are asked for together.
-  ReadAhead block(sort_, key, 0, collection_rec::kLength);
-  for (;;) {
-    bool fresh = false;
-    if (!block.next(&fresh)) break;
-    if (fresh) hint_notes(block);
+  // The sort records are read ahead a block at a time, so that the notes
+  // of a block's accounts are asked for together, while the block before
+  // is printed.
+  ReadAhead block(sort_, key, 0, collection_rec::kLength, [this](const RecordBlock& b) { hint_notes(b); });
+  while (block.next()) {
     const uint8_t* rec = sort_->rec_buf;
     const char* director = reinterpret_cast<const char*>(rec + collection_rec::director.offset);
     if (current_[0] != '\0' && std::strncmp(current_, director, 3) != 0) {

@@ -34,7 +34,7 @@ bool operator_continues() {
 }
 
 // Asks for the details and accounts of the block's selected cases ahead.
-void hint_block(const CollectionSelection& sel, const ReadAhead& block) {
+void hint_block(const CollectionSelection& sel, const RecordBlock& block) {
   std::vector<const uint8_t*> headers;
   for (int i = 0; i < block.count(); ++i) {
     const uint8_t* header = block.record(i);
@@ -79,19 +79,19 @@ int gather_collection_records(const CollectionSelection& sel, FileEntry* sort, s
   std::memset(key, 0, sizeof key);
   AccountTransactions account;
   int found = 0;
-  // The case headers are read a block ahead, so that the details and
-  // accounts of the block's selected cases are asked for together; each is
-  // then handled as it was read.  A failed read of the headers is met
-  // only once every header read before it was handled.
-  ReadAhead block(cases, key, kCaseScanKey, case_header::kLength);
+  // The case headers are read ahead a block at a time, so that the
+  // details and accounts of a block's selected cases are asked for
+  // together, while the block before is handled; each is then handled as
+  // it was read.  A failed read of the headers is met only once every
+  // header read before it was handled.
+  ReadAhead block(cases, key, kCaseScanKey, case_header::kLength,
+                  [&sel](const RecordBlock& b) { hint_block(sel, b); });
   int status = 0;
   for (;;) {
-    bool fresh = false;
-    if (!block.next(&fresh)) {
+    if (!block.next()) {
       status = block.status();
       break;
     }
-    if (fresh) hint_block(sel, block);
     if (!operator_continues()) break;
     const uint8_t* header = cases->rec_buf;
     if (!case_selected(sel, header + case_header::director.offset,

@@ -88,6 +88,7 @@ void PgConnection::close() {
     // The session's locks go at once: the server process that holds them
     // ends only some time after the connection is closed, and an opener
     // right after this one must not find them still held.
+    settle();
     if (pq_->PQstatus(conn_) == CONNECTION_OK) {
       if (in_transaction()) pq_->PQclear(pq_->PQexec(conn_, "ROLLBACK"));
       pq_->PQclear(pq_->PQexec(conn_, "SELECT pg_advisory_unlock_all()"));
@@ -98,6 +99,9 @@ void PgConnection::close() {
   // would tell the server to end the parent's session.
   conn_ = nullptr;
   prepared_.clear();
+  in_flight_ = 0;
+  kept_ticket_ = 0;
+  kept_ = PgResult();
 }
 
 bool PgConnection::connected() const { return conn_ != nullptr && pq_->PQstatus(conn_) == CONNECTION_OK; }
@@ -148,51 +152,70 @@ int PgConnection::status_of_failure(pg_result* r) {
   return kStatusIoError;
 }
 
+namespace {
+
+// A statement's parameters as libpq takes them: all in binary, bigints in
+// network byte order.
+struct WireParams {
+  explicit WireParams(const std::vector<PgParam>& params)
+      : n(static_cast<int>(params.size())), types(params.size()), values(params.size()), lengths(params.size()),
+        formats(params.size(), 1), wire(params.size()) {
+    for (size_t i = 0; i < params.size(); ++i) {
+      const PgParam& p = params[i];
+      switch (p.kind) {
+        case PgParam::kNull:
+          types[i] = kByteaOid;
+          values[i] = nullptr;
+          lengths[i] = 0;
+          break;
+        case PgParam::kBytes:
+          types[i] = kByteaOid;
+          values[i] = p.bytes.data() ? p.bytes.data() : "";  // a null pointer would be SQL NULL
+          lengths[i] = static_cast<int>(p.bytes.size());
+          break;
+        case PgParam::kInt8:
+          types[i] = kInt8Oid;
+          for (int b = 0; b < 8; ++b) wire[i][b] = static_cast<char>(static_cast<uint64_t>(p.int8) >> (56 - 8 * b));
+          values[i] = wire[i].data();
+          lengths[i] = 8;
+          break;
+      }
+    }
+  }
+  int n;
+  std::vector<Oid> types;
+  std::vector<const char*> values;
+  std::vector<int> lengths, formats;
+  std::vector<std::array<char, 8>> wire;
+};
+
+}  // namespace
+
+int PgConnection::prepare_once(const std::string& name, const std::string& sql, int n, const unsigned int* types) {
+  if (prepared_.count(name)) return kStatusOk;
+  pg_result* pr = pq_->PQprepare(conn_, name.c_str(), sql.c_str(), n, types);
+  if (pq_->PQresultStatus(pr) != PGRES_COMMAND_OK) {
+    int st = status_of_failure(pr);
+    pq_->PQclear(pr);
+    return st;
+  }
+  pq_->PQclear(pr);
+  prepared_.insert(name);
+  return kStatusOk;
+}
+
 int PgConnection::exec(const std::string& name, const std::string& sql, const std::vector<PgParam>& params,
                        PgResult* out) {
   if (conn_ == nullptr || getpid() != owner_) return kStatusServerUnreachable;
-  int n = static_cast<int>(params.size());
-  std::vector<Oid> types(n);
-  std::vector<const char*> values(n);
-  std::vector<int> lengths(n), formats(n);
-  std::vector<std::array<char, 8>> wire(n);
-  for (int i = 0; i < n; ++i) {
-    const PgParam& p = params[i];
-    formats[i] = 1;
-    switch (p.kind) {
-      case PgParam::kNull:
-        types[i] = kByteaOid;
-        values[i] = nullptr;
-        lengths[i] = 0;
-        break;
-      case PgParam::kBytes:
-        types[i] = kByteaOid;
-        values[i] = p.bytes.data() ? p.bytes.data() : "";  // a null pointer would be SQL NULL
-        lengths[i] = static_cast<int>(p.bytes.size());
-        break;
-      case PgParam::kInt8:
-        types[i] = kInt8Oid;
-        for (int b = 0; b < 8; ++b) wire[i][b] = static_cast<char>(static_cast<uint64_t>(p.int8) >> (56 - 8 * b));
-        values[i] = wire[i].data();
-        lengths[i] = 8;
-        break;
-    }
-  }
+  settle();
+  WireParams w(params);
   pg_result* r;
   if (name.empty()) {
-    r = pq_->PQexecParams(conn_, sql.c_str(), n, types.data(), values.data(), lengths.data(), formats.data(), 1);
+    r = pq_->PQexecParams(conn_, sql.c_str(), w.n, w.types.data(), w.values.data(), w.lengths.data(),
+                          w.formats.data(), 1);
   } else {
-    if (!prepared_.count(name)) {
-      pg_result* pr = pq_->PQprepare(conn_, name.c_str(), sql.c_str(), n, types.data());
-      if (pq_->PQresultStatus(pr) != PGRES_COMMAND_OK) {
-        int st = status_of_failure(pr);
-        pq_->PQclear(pr);
-        return st;
-      }
-      pq_->PQclear(pr);
-      prepared_.insert(name);
-    }
-    r = pq_->PQexecPrepared(conn_, name.c_str(), n, values.data(), lengths.data(), formats.data(), 1);
+    if (int st = prepare_once(name, sql, w.n, w.types.data()); st != kStatusOk) return st;
+    r = pq_->PQexecPrepared(conn_, name.c_str(), w.n, w.values.data(), w.lengths.data(), w.formats.data(), 1);
   }
   ExecStatusType es = pq_->PQresultStatus(r);
   if (es != PGRES_COMMAND_OK && es != PGRES_TUPLES_OK) {
@@ -205,8 +228,59 @@ int PgConnection::exec(const std::string& name, const std::string& sql, const st
   return kStatusOk;
 }
 
+int PgConnection::send(const std::string& name, const std::string& sql, const std::vector<PgParam>& params,
+                       uint64_t* ticket) {
+  if (conn_ == nullptr || getpid() != owner_) return kStatusServerUnreachable;
+  settle();
+  WireParams w(params);
+  if (int st = prepare_once(name, sql, w.n, w.types.data()); st != kStatusOk) return st;
+  if (pq_->PQsendQueryPrepared(conn_, name.c_str(), w.n, w.values.data(), w.lengths.data(), w.formats.data(), 1) !=
+      1)
+    return status_of_failure(nullptr);
+  in_flight_ = ++last_ticket_;
+  *ticket = in_flight_;
+  return kStatusOk;
+}
+
+void PgConnection::settle() {
+  if (in_flight_ == 0) return;
+  kept_ticket_ = in_flight_;
+  in_flight_ = 0;
+  kept_ = PgResult();
+  kept_status_ = kStatusOk;
+  // The statement's answer, then the end of its answers; a connection that
+  // breaks meanwhile ends them with a failure.
+  bool first = true;
+  while (pg_result* r = pq_->PQgetResult(conn_)) {
+    ExecStatusType es = pq_->PQresultStatus(r);
+    if (es != PGRES_COMMAND_OK && es != PGRES_TUPLES_OK) {
+      if (kept_status_ == kStatusOk) kept_status_ = status_of_failure(r);
+      pq_->PQclear(r);
+    } else if (first) {
+      kept_ = PgResult(pq_, r);
+    } else {
+      pq_->PQclear(r);
+    }
+    first = false;
+  }
+  if (first && kept_status_ == kStatusOk) kept_status_ = status_of_failure(nullptr);  // no answer at all
+  if (kept_status_ != kStatusOk) kept_ = PgResult();
+}
+
+int PgConnection::collect(uint64_t ticket, PgResult* out) {
+  if (conn_ == nullptr || getpid() != owner_) return kStatusServerUnreachable;
+  if (ticket != 0 && ticket == in_flight_) settle();
+  if (ticket == 0 || ticket != kept_ticket_) return kStatusIoError;
+  kept_ticket_ = 0;
+  const int st = kept_status_;
+  if (st == kStatusOk) *out = std::move(kept_);
+  kept_ = PgResult();
+  return st;
+}
+
 int PgConnection::exec_simple(const char* sql) {
   if (conn_ == nullptr || getpid() != owner_) return kStatusServerUnreachable;
+  settle();
   pg_result* r = pq_->PQexec(conn_, sql);
   ExecStatusType es = pq_->PQresultStatus(r);
   int st = (es == PGRES_COMMAND_OK || es == PGRES_TUPLES_OK) ? kStatusOk : status_of_failure(r);
@@ -216,6 +290,7 @@ int PgConnection::exec_simple(const char* sql) {
 
 int PgConnection::copy_in(const std::string& sql, std::string_view data) {
   if (conn_ == nullptr || getpid() != owner_) return kStatusServerUnreachable;
+  settle();
   pg_result* r = pq_->PQexec(conn_, sql.c_str());
   if (pq_->PQresultStatus(r) != PGRES_COPY_IN) {
     int st = status_of_failure(r);
@@ -251,7 +326,9 @@ bool PgConnection::transaction_failed() const {
 }
 
 void PgConnection::rollback() {
-  if (in_transaction() && getpid() == owner_) (void)exec_simple("ROLLBACK");
+  if (getpid() != owner_) return;
+  if (conn_ != nullptr) settle();
+  if (in_transaction()) (void)exec_simple("ROLLBACK");
 }
 
 std::string server_conninfo() {

@@ -87,6 +87,22 @@ class PgConnection {
   // then run by name.  An empty name runs it once, unprepared.
   [[nodiscard]] int exec(const std::string& name, const std::string& sql, const std::vector<PgParam>& params,
                          PgResult* out = nullptr);
+  // Sends the statement as exec() would and goes on without waiting for
+  // its answer, so that the server works on it while the caller does
+  // something else (a look-ahead read).  At most one statement is on its
+  // way at a time: sending another first waits for the answer of the one
+  // before, and so does every other statement on the connection, which
+  // keeps that answer for collect().  Returns 0 when it was sent, with
+  // `*ticket` naming it.
+  [[nodiscard]] int send(const std::string& name, const std::string& sql, const std::vector<PgParam>& params,
+                         uint64_t* ticket);
+  // The answer of the statement sent as `ticket`, waited for if it has not
+  // come: its status, and on 0 its rows in `out`.  kStatusIoError when that
+  // answer is no longer kept (a later statement was sent after it, or it
+  // was collected already).
+  [[nodiscard]] int collect(uint64_t ticket, PgResult* out);
+  // True while a statement sent is still on its way (its answer not read).
+  bool answer_pending() const { return in_flight_ != 0; }
   // A statement without parameters or rows ("BEGIN", "COMMIT").
   [[nodiscard]] int exec_simple(const char* sql);
   // Runs the COPY ... FROM STDIN statement `sql` with `data` as its input
@@ -104,11 +120,23 @@ class PgConnection {
 
  private:
   [[nodiscard]] int status_of_failure(pg_result* r);
+  // Prepares the statement `name` on first use; 0 or the failure.
+  [[nodiscard]] int prepare_once(const std::string& name, const std::string& sql, int n, const unsigned int* types);
+  // Reads the answer of the statement on its way, if any, into the kept
+  // answer.
+  void settle();
 
   const PqLibrary* pq_ = nullptr;  // set with conn_
   pg_conn* conn_ = nullptr;
   pid_t owner_ = 0;
   std::unordered_set<std::string> prepared_;  // statement names prepared here
+  // The statement sent and not yet answered (its ticket, 0 if none), and
+  // the last answer read for a statement sent: its ticket, status, rows.
+  uint64_t last_ticket_ = 0;
+  uint64_t in_flight_ = 0;
+  uint64_t kept_ticket_ = 0;
+  int kept_status_ = 0;
+  PgResult kept_;
 };
 
 // The connection string the record manager uses: ZTSERVER, or "" when it

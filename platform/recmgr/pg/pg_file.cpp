@@ -239,96 +239,28 @@ int PgFile::prefetch(int key, const std::vector<std::string>& ordered_keys) {
   if (key < 0 || key >= static_cast<int>(spec_.keys.size())) return kStatusInvalidKeyNumber;
   end_scan();
   remember_scan_use();
-  spans_.clear();
-  prefetch_key_ = kPhysicalOrder - 1;
-  if (ordered_keys.empty()) return kStatusOk;
+  if (!may_hint()) return kStatusOk;
   const int limit = prefetch_limit(key);
   hint_used_[static_cast<size_t>(key + 1)].clear();
-  // The distinct keys in the order given, each as 'x' and its bytes in
-  // hexadecimal (never empty), separated by commas.
-  static const char kHex[] = "0123456789abcdef";
-  std::vector<Span*> order;
-  std::string list;
-  for (const std::string& k : ordered_keys) {
-    auto [it, fresh] = spans_.try_emplace(k);
-    if (!fresh) continue;
-    order.push_back(&it->second);
-    if (!list.empty()) list += ',';
-    list += 'x';
-    for (unsigned char c : k) {
-      list += kHex[c >> 4];
-      list += kHex[c & 0xF];
-    }
-  }
-  const std::string n = std::to_string(limit);
-  // Per key, the same short index probe as a fresh position's, the record
-  // joined inside it, so that the server never plans the records' table
-  // as a whole.
-  const bool unique = is_unique(static_cast<size_t>(key));
-  std::string sql = "SELECT s.k, s.pos, s.data, q.i FROM unnest(string_to_array(convert_from($1, 'UTF8'), ',')) ";
-  sql += "WITH ORDINALITY AS q(h, i) CROSS JOIN LATERAL (SELECT x.k, x.pos, r.data FROM ";
-  sql += pg_key_table(id_, static_cast<size_t>(key));
-  sql += " AS x JOIN ";
-  sql += pg_rec_table(id_);
-  sql += " AS r ON r.pos = x.pos WHERE x.k >= decode(substr(q.h, 2), 'hex') ORDER BY x.k";
-  if (!unique) sql += ", x.pos";
-  sql += " LIMIT ";
-  sql += n;
-  sql += ") AS s ORDER BY q.i, s.k";
-  if (!unique) sql += ", s.pos";
-  std::string name = "prefetch_" + std::to_string(key + 1);
-  name += '_';
-  name += n;
-  // The statement's snapshot is taken after this: its age is counted
-  // from no later than it was.
-  const long long taken = now_ms();
-  int st = conn_->exec(name, sql, {PgParam::of_bytes(list)}, &prefetch_rows_);
-  if (st != kStatusOk) {
-    spans_.clear();
-    return st;
-  }
-  for (int row = 0; row < prefetch_rows_.rows(); ++row) {
-    const int64_t i = prefetch_rows_.int8(row, 3);
-    if (i < 1 || i > static_cast<int64_t>(order.size())) {
-      spans_.clear();
-      return kStatusIoError;
-    }
-    Span* span = order[static_cast<size_t>(i - 1)];
-    if (span->count == 0) span->first = row;
-    ++span->count;
-  }
-  for (Span* span : order) span->complete = span->count < limit;
-  prefetch_key_ = key;
-  prefetch_taken_ = taken;
-  prefetch_writes_ = g_server_writes;
-  return kStatusOk;
+  return look_ahead_.send_keys(id_, key, is_unique(static_cast<size_t>(key)), limit, ordered_keys, g_server_writes);
 }
 
 int PgFile::seek_prefetched(int key, std::string_view ordered_key, FoundEntry* found) {
-  if (key != prefetch_key_) return -1;
-  if (now_ms() - prefetch_taken_ >= kSnapshotMaxMs || g_server_writes != prefetch_writes_) {
-    spans_.clear();
-    prefetch_key_ = kPhysicalOrder - 1;
-    return -1;
-  }
-  auto it = spans_.find(std::string(ordered_key));
-  if (it == spans_.end()) return -1;
-  const Span& span = it->second;
+  end_scan();
+  PgLookAhead::Span span;
+  if (!look_ahead_.find_keys(key, ordered_key, g_server_writes, &span)) return -1;
   remember_scan_use();
   scan_used_ = 0;
   counted_key_ = key;
-  if (span.count == 0) {  // nothing at or after the key up to the end of the file
-    end_scan();
-    return kStatusEndOfFile;
-  }
-  scan_rows_ = &prefetch_rows_;
+  if (span.count == 0) return kStatusEndOfFile;  // nothing at or after the key up to the end of the file
+  scan_rows_ = span.rows;
   next_row_ = span.first;
   end_row_ = span.first + span.count;
   rows_complete_ = span.complete;
   scan_active_ = true;
   scan_key_ = key;
   scan_forward_ = true;
-  scan_started_ = prefetch_taken_;
+  scan_started_ = span.taken;
   next_limit_ = span.count;
   return hand_out(found);
 }
@@ -336,50 +268,20 @@ int PgFile::seek_prefetched(int key, std::string_view ordered_key, FoundEntry* f
 void PgFile::note_write() { ++g_server_writes; }
 
 int PgFile::prefetch_positions(const std::vector<uint32_t>& positions) {
-  record_rows_.clear();
-  if (positions.empty()) return kStatusOk;
-  std::string list;
-  for (uint32_t p : positions) {
-    if (!record_rows_.try_emplace(p, -1).second) continue;
-    if (!list.empty()) list += ',';
-    list += std::to_string(p);
-  }
-  const long long taken = now_ms();
-  int st = conn_->exec("prefetch_pos",
-                       "SELECT r.pos, r.data FROM unnest(string_to_array(convert_from($1, 'UTF8'), ',')::bigint[]) "
-                       "AS q(p) CROSS JOIN LATERAL (SELECT pos, data FROM " + pg_rec_table(id_) +
-                           " WHERE pos = q.p) AS r",
-                       {PgParam::of_bytes(list)}, &records_);
-  if (st != kStatusOk) {
-    record_rows_.clear();
-    return st;
-  }
-  for (int row = 0; row < records_.rows(); ++row) {
-    const int64_t pos = records_.int8(row, 0);
-    auto it = pos > 0 && pos <= 0xFFFFFFFFLL ? record_rows_.find(static_cast<uint32_t>(pos)) : record_rows_.end();
-    if (it == record_rows_.end()) {
-      record_rows_.clear();
-      return kStatusIoError;
-    }
-    it->second = row;
-  }
-  records_taken_ = taken;
-  records_writes_ = g_server_writes;
-  return kStatusOk;
+  end_scan();
+  if (!may_hint()) return kStatusOk;
+  return look_ahead_.send_positions(id_, positions, g_server_writes);
 }
 
 int PgFile::read(uint32_t position, FoundEntry* found) {
   end_scan();
-  if (!record_rows_.empty()) {
-    if (now_ms() - records_taken_ >= kSnapshotMaxMs || g_server_writes != records_writes_) {
-      record_rows_.clear();
-    } else if (auto it = record_rows_.find(position); it != record_rows_.end()) {
-      if (it->second < 0) return kStatusInvalidRecordAddress;
-      found->position = position;
-      found->ordered_key = {};
-      found->record = records_.bytes(it->second, 1);
-      return kStatusOk;
-    }
+  std::string_view hinted;
+  if (int st = look_ahead_.find_position(position, g_server_writes, &hinted); st >= 0) {
+    if (st != kStatusOk) return st;
+    found->position = position;
+    found->ordered_key = {};
+    found->record = hinted;
+    return kStatusOk;
   }
   int st = conn_->exec("read", "SELECT data FROM " + pg_rec_table(id_) + " WHERE pos = $1", {PgParam::of_int8(position)},
                        &read_result_);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/recmgr/engine_rules.h"
+#include "platform/recmgr/pg/pg_look_ahead.h"
 #include "platform/recmgr/pg_connection.h"
 #include "platform/recmgr/storage.h"
 
@@ -24,7 +25,8 @@ class PgFile : public StoredFile {
         spec_(std::move(spec)),
         batch_(batch_inserts),
         fresh_used_((spec_.keys.size() + 1) * kSeekModes),
-        hint_used_(spec_.keys.size() + 1) {}
+        hint_used_(spec_.keys.size() + 1),
+        look_ahead_(conn_.get()) {}
   ~PgFile() override {
     // Close reports a failed commit through finish(); a file dropped
     // without Close (the process ending) can only try.  The caller's
@@ -38,12 +40,15 @@ class PgFile : public StoredFile {
   [[nodiscard]] int seek(int key, SeekMode mode, std::string_view ordered_key, uint32_t position,
                          FoundEntry* found) override;
   [[nodiscard]] int read(uint32_t position, FoundEntry* found) override;
-  // Reads, in one statement, the first entries at or after each key (as
-  // many per key as the seeks of the last hint went on to use), kept for
-  // the seeks that follow while a scan's rows would be.
+  // Sends, without waiting, the statement that reads the first entries at
+  // or after each key (as many per key as the seeks of the last hint went
+  // on to use), kept for the seeks that follow while a scan's rows would
+  // be (pg_look_ahead.h).  Inside a transaction or an open batch a hint
+  // reads nothing: a failure of its statement would take the writes with
+  // it.
   [[nodiscard]] int prefetch(int key, const std::vector<std::string>& ordered_keys) override;
-  // Reads the records at these positions in one statement, kept for the
-  // reads by position that follow on the same terms.
+  // Sends the statement that reads the records at these positions, kept
+  // for the reads by position that follow on the same terms.
   [[nodiscard]] int prefetch_positions(const std::vector<uint32_t>& positions) override;
   [[nodiscard]] int insert(std::string_view record, const OrderedKeys& keys, uint32_t* position) override;
   // Inside the caller's transaction, the records and their key rows go in
@@ -80,13 +85,15 @@ class PgFile : public StoredFile {
   int continuation_limit() const;
   [[nodiscard]] int hand_out(FoundEntry* found);
   void end_scan() { scan_active_ = false; }
-  // Answers a kAtOrAfter seek from the entries of the last hint: -1 when
-  // they do not hold its key or are no longer to be served.
+  // Answers a kAtOrAfter seek from the entries hints read: -1 when they
+  // do not hold its key or are no longer to be served.
   [[nodiscard]] int seek_prefetched(int key, std::string_view ordered_key, FoundEntry* found);
   // Every write of this process on the server ends what hints read.
   void note_write();
   // The rows a hint reads per key.
   int prefetch_limit(int key) const;
+  // True while a hint may be sent (no transaction or batch open).
+  bool may_hint() const { return !in_txn_ && !txn_lost_ && !batch_.open(); }
   [[nodiscard]] int flush_batch();
   [[nodiscard]] int copy_rows(const std::vector<std::string_view>& records, const std::vector<OrderedKeys>& keys);
   [[nodiscard]] int open_batch();
@@ -110,8 +117,8 @@ class PgFile : public StoredFile {
   bool txn_lost_ = false;
   PgResult read_result_;
 
-  // The scan in progress: rows read ahead (in rows_, or a hint's span of
-  // prefetch_rows_), the next one to hand out, and the entry handed out
+  // The scan in progress: rows read ahead (in rows_, or a span of the rows
+  // a hint read), the next one to hand out, and the entry handed out
   // last.
   bool scan_active_ = false;
   PgResult rows_;
@@ -144,25 +151,8 @@ class PgFile : public StoredFile {
   // hint on that key.
   std::vector<std::vector<int>> hint_used_;
 
-  // What the last hint read: on which key, when, the process's count of
-  // writes then, and per ordered key its span of rows (rows complete when
-  // fewer than the limit came, that is up to the end of the file).
-  struct Span {
-    int first = 0;
-    int count = 0;
-    bool complete = false;
-  };
-  int prefetch_key_ = kPhysicalOrder - 1;
-  long long prefetch_taken_ = 0;
-  unsigned long long prefetch_writes_ = 0;
-  PgResult prefetch_rows_;
-  std::unordered_map<std::string, Span> spans_;
-  // What the last hint of positions read: per position its row, or -1
-  // when no record was there.
-  long long records_taken_ = 0;
-  unsigned long long records_writes_ = 0;
-  PgResult records_;
-  std::unordered_map<uint32_t, int> record_rows_;
+  // What the look-ahead hints read.
+  PgLookAhead look_ahead_;
 };
 
 }  // namespace zt
