@@ -640,6 +640,39 @@ TEST_P(RecmgrTest, PrefetchedReadsByPositionAnswerAsWithoutTheHint) {
   EXPECT_EQ(direct(davis), kStatusInvalidRecordAddress);
 }
 
+// Hints given ahead of their look-ups answer as without them when they
+// are met late: the second given while the first is still on its way, a
+// statement of another kind coming first, a hint of positions followed by
+// one of keys on the same file.
+TEST_P(RecmgrTest, HintsMetLateAnswerAsWithoutThem) {
+  ASSERT_EQ(btrv_prefetch(f_.pos.data(), 0, {"ADAMS     ", "BAKER     "}), 0);
+  ASSERT_EQ(btrv_prefetch(f_.pos.data(), 0, {"CARL      ", "DAVIS     "}), 0);
+  for (const char* name : {"ADAMS", "BAKER"}) {
+    ASSERT_EQ(f_.get(kOpGetEqual, 0, (std::string(name) + "          ").substr(0, 10)), 0) << name;
+    EXPECT_EQ(name_of(f_.data), name);
+  }
+  ASSERT_EQ(f_.get(kOpGetLast, 4), 0);
+  EXPECT_EQ(name_of(f_.data), "EVANS");
+  EXPECT_EQ(f_.get(kOpGetEqual, 0, "CARL      "), kStatusKeyNotFound);
+  ASSERT_EQ(f_.get(kOpGetGreaterOrEqual, 0, "CARL      "), 0);
+  EXPECT_EQ(name_of(f_.data), "CLARK");
+  ASSERT_EQ(f_.get(kOpGetEqual, 0, "DAVIS     "), 0);
+  EXPECT_EQ(f_.walk(kOpGetNext, 0), (std::vector<std::string>{"EVANS", "FOX", "GRANT"}));
+
+  ASSERT_EQ(f_.get(kOpGetEqual, 0, "DAVIS     "), 0);
+  ASSERT_EQ(f_.call(kOpGetPosition, 0), 0);
+  uint32_t davis = 0;
+  std::memcpy(&davis, f_.data.data(), 4);
+  ASSERT_EQ(btrv_prefetch_positions(f_.pos.data(), {davis}), 0);
+  ASSERT_EQ(btrv_prefetch(f_.pos.data(), 0, {"FOX       "}), 0);
+  f_.data.assign(kLen, '\0');
+  std::memcpy(f_.data.data(), &davis, 4);
+  ASSERT_EQ(f_.call(kOpGetDirect, 0), 0);
+  EXPECT_EQ(name_of(f_.data), "DAVIS");
+  ASSERT_EQ(f_.get(kOpGetEqual, 0, "FOX       "), 0);
+  EXPECT_EQ(name_of(f_.data), "FOX");
+}
+
 // On a key with duplicates, the scans that go on from hinted keys past
 // what the hint read meet every entry in order, as scans without it do.
 TEST_P(RecmgrProcesses, PrefetchedScansGoOnPastWhatWasRead) {
@@ -873,6 +906,127 @@ TEST(RecmgrServer, LostSessionAnswersUnreachable) {
   ASSERT_EQ(f.open(path), 0);
   ASSERT_EQ(f.get(kOpGetFirst, 0), 0);
   EXPECT_EQ(f.walk(kOpGetNext, 0).size(), 2u);
+  ASSERT_EQ(f.close(), 0);
+}
+
+// The server session that holds the open lock of the file at `path`.
+int64_t session_of(PgConnection& admin, const std::string& path) {
+  PgResult r;
+  if (admin.exec("", "SELECT l.pid::bigint FROM pg_locks l JOIN zt_files f ON l.locktype = 'advisory' "
+                     "AND l.classid = 23124 AND l.objid = f.id AND l.objsubid = 2 WHERE f.path = $1",
+                 {PgParam::of_bytes(path)}, &r) != 0 || r.rows() != 1)
+    return 0;
+  return r.int8(0, 0);
+}
+
+// Holds every lock of the records' table of the file at `path` in an open
+// transaction of `admin`, so that a statement reading it waits.
+int lock_records(PgConnection& admin, const std::string& path) {
+  PgResult r;
+  int st = admin.exec("", "SELECT id::bigint FROM zt_files WHERE path = $1", {PgParam::of_bytes(path)}, &r);
+  if (st != 0 || r.rows() != 1) return st != 0 ? st : -1;
+  const std::string lock = "LOCK TABLE zt_rec_" + std::to_string(r.int8(0, 0)) + " IN ACCESS EXCLUSIVE MODE";
+  st = admin.exec_simple("BEGIN");
+  return st != 0 ? st : admin.exec_simple(lock.c_str());
+}
+
+// Whether the session `pid` comes to wait for a lock within two seconds.
+bool comes_to_wait(PgConnection& admin, int64_t pid) {
+  for (int i = 0; i < 200; ++i) {
+    PgResult r;
+    if (admin.exec("", "SELECT 1 FROM pg_stat_activity WHERE pid = $1 AND wait_event_type = 'Lock'",
+                   {PgParam::of_int8(pid)}, &r) == 0 &&
+        r.rows() == 1)
+      return true;
+    usleep(10 * 1000);
+  }
+  return false;
+}
+
+// A hint whose statement the server ends with a failure while it is on its
+// way (cancelled while it waits for a lock) serves nothing: the look-up it
+// was for asks the server and answers as without it, for a hint of keys
+// and one of positions; the file goes on.
+TEST(RecmgrServer, AHintFailedOnTheServerLeavesTheLookUpToAsk) {
+  EngineChoice server(Engine::kServer);
+  if (!server.available()) GTEST_SKIP() << "no test database server: set ZT_TEST_PGSERVER (make test starts one)";
+  std::string path = make_scratch_dir() + "/cases";
+  ASSERT_EQ(create_file(path, cases_spec()), 0);
+  Open f;
+  ASSERT_EQ(f.open(path), 0);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(f.insert(numbered_rec(i)), 0);
+  // Record 0 is hinted once without the lock, so that the statement is
+  // prepared; record 1 under the lock.
+  std::string names[2];
+  uint32_t at[2] = {};
+  for (int i : {0, 1}) {
+    names[i] = numbered_rec(i).substr(0, 10);
+    ASSERT_EQ(f.get(kOpGetEqual, 0, names[i]), 0);
+    ASSERT_EQ(f.call(kOpGetPosition, 0), 0);
+    std::memcpy(&at[i], f.data.data(), 4);
+  }
+  auto direct = [&](int i) {
+    f.data.assign(kLen, '\0');
+    std::memcpy(f.data.data(), &at[i], 4);
+    return f.call(kOpGetDirect, 0);
+  };
+  PgConnection admin;
+  ASSERT_EQ(admin.connect(test_server_conninfo(), 3000), 0);
+  const int64_t pid = session_of(admin, path);
+  ASSERT_NE(pid, 0);
+  for (bool positions : {false, true}) {
+    SCOPED_TRACE(positions ? "positions" : "keys");
+    auto hint = [&](int i) {
+      return positions ? btrv_prefetch_positions(f.pos.data(), {at[i]})
+                       : btrv_prefetch(f.pos.data(), 0, {names[i]});
+    };
+    auto look_up = [&](int i) { return positions ? direct(i) : f.get(kOpGetEqual, 0, names[i]); };
+    ASSERT_EQ(hint(0), 0);
+    ASSERT_EQ(look_up(0), 0);
+    ASSERT_EQ(lock_records(admin, path), 0);
+    ASSERT_EQ(hint(1), 0);
+    ASSERT_TRUE(comes_to_wait(admin, pid));
+    PgResult cancelled;
+    ASSERT_EQ(admin.exec("", "SELECT pg_cancel_backend($1::integer)", {PgParam::of_int8(pid)}, &cancelled), 0);
+    ASSERT_EQ(admin.exec_simple("COMMIT"), 0);
+    ASSERT_EQ(look_up(1), 0);
+    EXPECT_EQ(f.data, numbered_rec(1));
+  }
+  EXPECT_EQ(f.walk(kOpGetNext, 0), (std::vector<std::string>{"R0000002"}));
+  ASSERT_EQ(f.close(), 0);
+}
+
+// The session lost while a hint is on its way: the look-up answers 91, as
+// any call on the lost session, and the file opens again.
+TEST(RecmgrServer, SessionLostWhileAHintIsOnItsWay) {
+  EngineChoice server(Engine::kServer);
+  if (!server.available()) GTEST_SKIP() << "no test database server: set ZT_TEST_PGSERVER (make test starts one)";
+  std::string path = make_scratch_dir() + "/cases";
+  ASSERT_EQ(create_file(path, cases_spec()), 0);
+  Open f;
+  ASSERT_EQ(f.open(path), 0);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(f.insert(numbered_rec(i)), 0);
+  const std::string name1 = numbered_rec(1).substr(0, 10);
+  PgConnection admin;
+  ASSERT_EQ(admin.connect(test_server_conninfo(), 3000), 0);
+  const int64_t pid = session_of(admin, path);
+  ASSERT_NE(pid, 0);
+  // Once without the lock for another record, so that the statement is
+  // prepared.
+  const std::string name0 = numbered_rec(0).substr(0, 10);
+  ASSERT_EQ(btrv_prefetch(f.pos.data(), 0, {name0}), 0);
+  ASSERT_EQ(f.get(kOpGetEqual, 0, name0), 0);
+  ASSERT_EQ(lock_records(admin, path), 0);
+  ASSERT_EQ(btrv_prefetch(f.pos.data(), 0, {name1}), 0);
+  ASSERT_TRUE(comes_to_wait(admin, pid));
+  PgResult ended;
+  ASSERT_EQ(admin.exec("", "SELECT pg_terminate_backend($1::integer)", {PgParam::of_int8(pid)}, &ended), 0);
+  ASSERT_EQ(admin.exec_simple("COMMIT"), 0);
+  EXPECT_EQ(f.get(kOpGetEqual, 0, name1), kStatusServerUnreachable);
+  EXPECT_EQ(f.close(), 0);
+  ASSERT_EQ(f.open(path), 0);
+  ASSERT_EQ(f.get(kOpGetEqual, 0, name1), 0);
+  EXPECT_EQ(f.data, numbered_rec(1));
   ASSERT_EQ(f.close(), 0);
 }
 
