@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "data/file_table.h"
 #include "engine/run.h"
 #include "engine/report_run.h"
+#include "platform/recmgr/recmgr_testutil.h"
 #include "tests/support/firm_builder.h"
 #include "util/dates.h"
 
@@ -173,6 +175,52 @@ TEST_F(ArScan, SortFilePathTooLongOrInAMissingDirectory) {
   ASSERT_EQ(open_files(0), 0);
   EXPECT_EQ(scan_receivables(pdate(1996, 3, 1), pdate(1996, 3, 31), 0), kGatherFailed);
   EXPECT_EQ(script_keys_left(), 0);
+  ar_close_down();
+}
+
+// The scan once on each engine: on the server the transactions are read a
+// block ahead and their case headers asked for together.
+class ArScanBlocks : public ArScan, public ::testing::WithParamInterface<Engine> {
+ protected:
+  void SetUp() override {
+    engine_ = std::make_unique<EngineChoice>(GetParam());
+    if (!engine_->available()) GTEST_SKIP() << "no test database server: set ZT_TEST_PGSERVER (make test starts one)";
+    ArScan::SetUp();
+  }
+  void TearDown() override {
+    if (engine_->available()) ArScan::TearDown();
+    engine_.reset();
+  }
+  std::unique_ptr<EngineChoice> engine_;
+};
+INSTANTIATE_ENGINES(ArScanBlocks);
+
+// 80 transactions in the period, every fifth on a payment account, then
+// one past it: all but the payments reach the sort file, across the block
+// bound and up to the period's end inside the second block.  A case
+// missing inside the second block stops the scan there, with what came
+// before it copied.
+TEST_P(ArScanBlocks, TransactionsAcrossBlocksUpToTheEndOrAMissingCase) {
+  const char* const names[] = {"ADAMS", "BAKER", "CLARK", "DAVIS"};
+  auto add_period = [&](int count, int missing_at) {
+    for (int i = 0; i < count; ++i) {
+      const PackedDate date = pdate(1996, 3, 1 + i * 30 / count);
+      add_tx(i == missing_at ? "NOBODY" : names[i % 4], date, i % 5 == 4 ? 1150 : 4000);
+    }
+  };
+  add_period(80, -1);
+  add_tx("ADAMS", pdate(1996, 4, 1), 4000);
+  ASSERT_EQ(scan(""), 0);
+  EXPECT_EQ(sort_contents().size(), 64u);
+  ar_close_down();
+
+  add_period(80, 70);  // a second set, with no case for the 71st
+  ASSERT_EQ(scan("xx"), kGatherFailed);
+  EXPECT_EQ(script_keys_left(), 0);
+  // In date order up to the missing case (27 March): the first set's 72
+  // transactions of those days and the second set's 70 before it, each
+  // without its payments (14 of either).
+  EXPECT_EQ(sort_contents().size(), 58u + 56u);
   ar_close_down();
 }
 

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "engine/page.h"
 #include "engine/report_run.h"
 #include "engine/run.h"
+#include "platform/recmgr/recmgr_testutil.h"
 #include "preneed/pnsales_body.h"
 #include "util/dates.h"
 #include "util/text.h"
@@ -232,6 +234,83 @@ TEST_F(ContractScan, ARepositioningBackToAPassedContractEndsTheScan) {
   EXPECT_NE(
       out.find("*** REPORT INCOMPLETE: ERROR ENDING SCAN OF " + firm_.path("zt1") + " - 8 (invalid positioning) ***"),
       std::string::npos);
+}
+
+// The scan once on each engine: on the server the contracts of the period
+// are read a block ahead and their look-ups asked for together.
+class ContractScanBlocks : public ContractScan, public ::testing::WithParamInterface<Engine> {
+ protected:
+  void SetUp() override {
+    engine_ = std::make_unique<EngineChoice>(GetParam());
+    if (!engine_->available()) GTEST_SKIP() << "no test database server: set ZT_TEST_PGSERVER (make test starts one)";
+    ContractScan::SetUp();
+  }
+  void TearDown() override {
+    if (engine_->available()) ContractScan::TearDown();
+    engine_.reset();
+  }
+  std::unique_ptr<EngineChoice> engine_;
+};
+INSTANTIATE_ENGINES(ContractScanBlocks);
+
+// 70 contracts of one group and 10 of the next in the period, so that the
+// second block begins inside the first group and repositions into the
+// second; details missing at the last contract of the first block, the
+// first of the second and one after the repositioning.  The reads are the
+// unbatched scan's, every contract is handled once and in order, each
+// missing detail is met at its own contract, and the end of the file ends
+// the scan without an error.
+TEST_P(ContractScanBlocks, BlocksKeepTheReadsAndTheOrderOfTheContracts) {
+  constexpr int kFirst = 70, kSecond = 10;
+  const std::vector<std::string> missing = {"A63", "A64", "B5"};
+  auto is_missing = [&](const std::string& name) {
+    return std::find(missing.begin(), missing.end(), name) != missing.end();
+  };
+  std::vector<std::pair<int, std::string>> expected;
+  std::vector<std::string> in_period;
+  auto add_group = [&](char letter, const std::string& group, int count) {
+    const std::string before = std::string(1, letter) + "-BEFORE", after = std::string(1, letter) + "-AFTER";
+    firm_.add_case(contract(before, 1, group, pdate(1996, 6, 1), false));
+    expected.push_back({expected.empty() ? kOpGetGreaterOrEqual : kOpGetGreater, before});
+    for (int i = 0; i < count; ++i) {
+      const std::string name = std::string(1, letter) + std::to_string(i);
+      const PackedDate date = date_of_day(day_number(pdate(1996, 7, 1)) + i);
+      firm_.add_case(contract(name, 1, group, date, !is_missing(name)));
+      expected.push_back({i == 0 ? kOpGetGreaterOrEqual : kOpGetNext, name});
+      in_period.push_back(name);
+    }
+    firm_.add_case(contract(after, 1, group, pdate(1996, 10, 1), false));
+    expected.push_back({kOpGetNext, after});
+  };
+  add_group('A', "ALPHA", kFirst);
+  add_group('B', "BRAVO", kSecond);
+  expected.push_back({kOpGetGreater, ""});  // past BRAVO: the end of the file
+  // Each missing detail: its message, "N" to creating one, the message
+  // that the contract's parts are missing.
+  std::string answers;
+  for (size_t i = 0; i < missing.size(); ++i) answers += "xNx";
+  ASSERT_EQ(run("1<Enter>Q3<Enter>96<Enter>", "DPN" + answers), 0);
+
+  ASSERT_EQ(g_reads.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(g_reads[i].op, expected[i].first) << i;
+    EXPECT_EQ(g_reads[i].name, expected[i].second) << i;
+  }
+  EXPECT_EQ(groups().total_calls, kFirst + kSecond - static_cast<int>(missing.size()));
+  for (const std::string& name : missing) EXPECT_TRUE(console_->saw("Can't find parts for " + name)) << name;
+  EXPECT_FALSE(console_->saw("Error ending scan"));
+  // The detail lines in the order read, the missing ones left out.
+  const std::string out = capture_.bytes();
+  size_t at = 0;
+  for (const std::string& name : in_period) {
+    const size_t found = out.find(" " + name + " ", at);
+    if (is_missing(name)) {
+      EXPECT_TRUE(found == std::string::npos || out.find(" " + name + " ") < at) << name;
+      continue;
+    }
+    ASSERT_NE(found, std::string::npos) << name;
+    at = found;
+  }
 }
 
 }  // namespace

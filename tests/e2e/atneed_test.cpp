@@ -303,6 +303,39 @@ TEST(Vestrasales, CasesOfOtherTypesLeaveTheReportAsItIs) {
   EXPECT_EQ(r.printer, expected.printer);
 }
 
+// More listed cases than one block of the scan holds, among cases of
+// other types, two without a detail and some with transactions: the run
+// that reads the period a block ahead prints what the run with the trace
+// prints, which handles every case before it reads the next.
+TEST(Vestrasales, BlocksOfCasesPrintAsCaseByCase) {
+  FirmBuilder firm;
+  add_listed_cases(firm);
+  add_unlisted_cases(firm);
+  for (int i = 0; i < 90; ++i) {
+    const std::string number = strprintf("96-%03d", 200 + i);
+    CaseSpec c = at_need(strprintf("BLOCK%02d", i), number, pdate(1996, 3, 1 + i % 31), i < 70 ? "ALPHA" : "BRAVO",
+                         1, "RSABT"[i % 5]);
+    c.services = {{3070, 0, static_cast<float>(i + 1)}};
+    c.with_detail = i != 63 && i != 64;
+    firm.add_case(c);
+    if (i % 7 == 0) firm.add_ar(tx(c.name, number, pdate(1996, 3, 10), "BLOCK", 2.50f, 3100));
+  }
+  ASSERT_TRUE(firm.build());
+  // Each case without a detail: its message, no to creating one, the
+  // message that its parts are missing.
+  RunResult blocks = ProgramRun("vestrasales", firm.dir()).keys(dialogue("Y") + "aaaaaaN").run();
+  ASSERT_EQ(blocks.exit_status, 0) << blocks.describe();
+  EXPECT_TRUE(blocks.screen_contains("Can't find parts for BLOCK63"));
+  EXPECT_TRUE(blocks.screen_contains("Can't find parts for BLOCK64"));
+  // The trace adds a message for every listed case and every jump past
+  // the period.
+  RunResult single =
+      ProgramRun("vestrasales", firm.dir()).arg("trace").keys(dialogue("Y") + std::string(113, 'a') + "N").run();
+  ASSERT_EQ(single.exit_status, 0) << single.describe();
+  EXPECT_NE(blocks.printer.find("BLOCK89"), std::string::npos);
+  EXPECT_EQ(blocks.printer, single.printer);
+}
+
 TEST(Vestrasales, TransactionWithoutCaseStopsTheRun) {
   FirmBuilder firm;
   build_vestra_firm(firm);
