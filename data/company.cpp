@@ -156,6 +156,22 @@ int get_location(int index) {
   return result;
 }
 
+void hint_locations(const std::vector<int>& indexes) {
+  FileEntry* info = _file[kFileInfo];
+  if (info == nullptr || indexes.empty()) return;
+  const int16_t status = btrv_errno;
+  if (bt_open_for_run(info, kModeNormal) == 0) {
+    std::vector<std::string> keys;
+    for (int index : indexes) {
+      if (index < 0 || index > INT16_MAX) continue;
+      const int16_t key = static_cast<int16_t>(index);
+      keys.emplace_back(reinterpret_cast<const char*>(&key), sizeof key);
+    }
+    (void)bt_prefetch(info, 0, keys);
+  }
+  btrv_errno = status;  // a hint leaves the reports' statuses alone
+}
+
 void forget_location() { g_remembered = kNoLocation; }
 
 }  // namespace zt

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zt {
 
@@ -32,6 +33,12 @@ std::string workstation_path();
 // 0 when it is there, 1 otherwise.  A negative index reads |index| and
 // reports nothing when it is missing.
 [[nodiscard]] int get_location(int index);
+
+// Tells the record manager that get_location reads the locations with
+// these indexes next (bt_prefetch on the location file), opening the file
+// for the run when it is not yet open; a file that cannot be opened is
+// left to get_location, which says so.
+void hint_locations(const std::vector<int>& indexes);
 
 // Forgets the location remembered by get_location: the area's first 279
 // bytes no longer hold it (the printer selection reads the workstation

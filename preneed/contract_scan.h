@@ -59,6 +59,10 @@ struct ContractScanSpec {
 // cannot be read.
 bool contract_credits_as_allowances();
 
+// Tells the record manager that contract_credits_as_allowances reads the
+// locations of these contract headers next.
+void hint_credit_locations(const std::vector<const uint8_t*>& headers);
+
 // The record manager call the scan reads the case header file with
 // (bt_get unless replaced).  Tests wrap it to count the scan's reads.
 using HeaderReader = int (*)(FileEntry* entry, void* key, int op, int key_num);
