@@ -160,10 +160,10 @@ int PgFile::fresh_limit(int key, SeekMode mode) const {
 }
 
 int PgFile::continuation_limit() const {
-  // A scan longer than the recent ones: read on three times what it used
-  // so far, so that a long scan takes few statements and one that ends
-  // soon after leaves few rows unused.
-  return std::clamp(3 * scan_used_, kContinuationMin, kReadAheadMax);
+  // A scan longer than the recent ones: read on as many rows as it used
+  // so far, so that what it has read doubles with each statement and at
+  // most as many rows as it used are left unused.
+  return std::clamp(scan_used_, kContinuationMin, kReadAheadMax);
 }
 
 int PgFile::hand_out(FoundEntry* found) {
