@@ -6,7 +6,7 @@
 
 #include "console/keyboard.h"
 #include "console/screen.h"
-#include "data/record_block.h"
+#include "data/block_pass.h"
 #include "data/sort_file.h"
 #include "engine/profile.h"
 #include "engine/run.h"
@@ -76,15 +76,14 @@ void hint_cases(const RecordBlock& block, int32_t last_day) {
   if (!keys.empty()) (void)bt_prefetch(_file[kFileZt1], 0, keys);
 }
 
-// The transaction in the A/R buffer, as just read: kGoOn, or a
+// The transaction in the A/R buffer, as just read: kPassGoesOn, or a
 // GatherResult (as copy_transactions).
-constexpr int kGoOn = -1;
 int copy_transaction(int32_t last_day, int location, FileEntry* sort, FileEntry* ar) {
   FileEntry* cases = _file[kFileZt1];
   if (key_waiting() && pause_scan() != 0) return kGatherStopped;
   const uint8_t* tr = ar->rec_buf;
   if (day_number(get_date(tr, ar_rec::transaction_date)) > last_day) return kGatherReady;
-  if (skipped_account(tr)) return kGoOn;
+  if (skipped_account(tr)) return kPassGoesOn;
 
   std::string name = get_text(tr, ar_rec::name);
   uint8_t case_key[kKeyBufferSize];
@@ -96,7 +95,7 @@ int copy_transaction(int32_t last_day, int location, FileEntry* sort, FileEntry*
   }
   const uint8_t* header = cases->rec_buf;
   int case_location = get_i16(header, case_header::location);
-  if (location != 0 && case_location != location) return kGoOn;
+  if (location != 0 && case_location != location) return kPassGoesOn;
 
   clear_line(24);
   put_text(24, 1, strprintf("Adding transaction for %.30s", name.c_str()), 1);
@@ -112,7 +111,7 @@ int copy_transaction(int32_t last_day, int location, FileEntry* sort, FileEntry*
                          status_with_words(btrv_errno).c_str()));
     return kGatherFailed;
   }
-  return kGoOn;
+  return kPassGoesOn;
 }
 
 // Copies the transactions; a GatherResult: ready at the end of the period
@@ -126,33 +125,25 @@ int copy_transactions(PackedDate start, PackedDate end, int location, FileEntry*
   uint8_t key[kKeyBufferSize] = {};
   set_date(key, DateField{2}, start);
   int op = kOpGetGreaterOrEqual;
-  // The transactions are read a block ahead (up to the first one past the
-  // period), so that the case headers of the block are asked for
-  // together; each transaction is then handled as it was read, the pause
-  // included, and a failed read met once all before it were.
-  RecordBlock block(ar, ar_rec::kLength);
-  for (;;) {
-    block.clear();
-    int status = kStatusOk;
-    while (!block.full()) {
-      status = bt_get(ar, key, op, 1);
-      if (status != 0) break;
-      op = kOpGetNext;
-      block.keep();
-      if (day_number(get_date(ar->rec_buf, ar_rec::transaction_date)) > last_day) break;
-    }
-    const int16_t end_status = btrv_errno;
-    hint_cases(block, last_day);
-    for (int i = 0; i < block.count(); ++i) {
-      block.restore(i);
-      btrv_errno = kStatusOk;  // as the read of the transaction left it
-      if (int result = copy_transaction(last_day, location, sort, ar); result != kGoOn) return result;
-    }
-    if (status != 0) {
-      btrv_errno = end_status;
-      return status == kStatusEndOfFile ? kGatherReady : kGatherFailed;
-    }
-  }
+  bool past_period = false;
+  // The transactions are read a block ahead, up to the first one past the
+  // period, so that the case headers of a block are asked for together;
+  // each transaction is then handled as it was read, the pause included.
+  BlockPass pass;
+  pass.entry = ar;
+  pass.rec_len = ar_rec::kLength;
+  pass.next = [&] {
+    if (past_period) return false;
+    if (bt_get(ar, key, op, 1) != 0) return false;
+    op = kOpGetNext;
+    past_period = day_number(get_date(ar->rec_buf, ar_rec::transaction_date)) > last_day;
+    return true;
+  };
+  pass.hint = [last_day](const RecordBlock& block) { hint_cases(block, last_day); };
+  pass.handle = [&] { return copy_transaction(last_day, location, sort, ar); };
+  const int result = run_block_pass(pass);
+  if (result != kPassReadingEnded) return result;
+  return btrv_errno == kStatusEndOfFile ? kGatherReady : kGatherFailed;
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "data/case_detail.h"
 #include "data/company.h"
 #include "data/file_table.h"
-#include "data/record_block.h"
+#include "data/block_pass.h"
 #include "engine/definitions.h"
 #include "engine/groups.h"
 #include "engine/page.h"
@@ -184,11 +184,9 @@ class PeriodReader {
   bool jumped_to_start_ = false;
 };
 
-constexpr int kGoOn = -1;
-
 // The listed case of the period in the case header buffer: its trace
 // message, its group, its detail, its line and its A/R transactions;
-// kGoOn, or how the scan ends.
+// kPassGoesOn, or how the scan ends.
 int handle_case(const AtneedBody& body, bool trace, bool ar) {
   const uint8_t* h = _file[kFileZt1]->rec_buf;
   const int location = get_i16(h, case_header::location);
@@ -204,7 +202,7 @@ int handle_case(const AtneedBody& body, bool trace, bool ar) {
   if (fetch_case_detail() != 0) {
     show_error(strprintf("Can't find parts for %s - %s", trim_right(name).c_str(),
                          status_with_words(btrv_errno).c_str()));
-    return kGoOn;
+    return kPassGoesOn;
   }
   WorkRecord work{};
   body.case_amounts(&work);
@@ -219,7 +217,7 @@ int handle_case(const AtneedBody& body, bool trace, bool ar) {
   if (detail_lines()) advance_detail_line();
   count_call(location);
   if (ar) ar_case_transactions(body, h);
-  return kGoOn;
+  return kPassGoesOn;
 }
 
 }  // namespace
@@ -228,35 +226,19 @@ int scan_atneed_cases(const AtneedBody& body) {
   const bool trace = run_state().trace;
   const bool ar = run_state().ar_scan;
   PeriodReader reader(trace);
-  // The listed cases of the period are read a block ahead, so that the
-  // block's details are asked for together; each case is then handled as
-  // it was read, and the end of the reading met once all before it were.
-  // With the trace every case is handled before the next is read, so that
-  // its messages come between the reads as they always did.
-  const int block_size = trace ? 1 : RecordBlock::kRecords;
-  RecordBlock block(_file[kFileZt1], case_header::kLength);
-  for (;;) {
-    block.clear();
-    bool ended = false;
-    while (block.count() < block_size) {
-      if (!reader.next()) {
-        ended = true;
-        break;
-      }
-      block.keep();
-    }
-    const int16_t end_status = btrv_errno;
-    if (block_size > 1 && block.count() > 0) hint_case_details(block.records());
-    for (int i = 0; i < block.count(); ++i) {
-      block.restore(i);
-      btrv_errno = kStatusOk;  // as the read of the case left it
-      if (int result = handle_case(body, trace, ar); result != kGoOn) return result;
-    }
-    if (ended) {
-      btrv_errno = end_status;
-      return kScanEnded;
-    }
-  }
+  // The listed cases of the period are read a block ahead, so that a
+  // block's details are asked for together; with the trace every case is
+  // handled before the next is read, so that its messages come between
+  // the reads as they always did.
+  BlockPass pass;
+  pass.entry = _file[kFileZt1];
+  pass.rec_len = case_header::kLength;
+  pass.one_by_one = trace;
+  pass.next = [&reader] { return reader.next(); };
+  pass.hint = [](const RecordBlock& block) { hint_case_details(block.records()); };
+  pass.handle = [&body, trace, ar] { return handle_case(body, trace, ar); };
+  const int result = run_block_pass(pass);
+  return result == kPassReadingEnded ? kScanEnded : result;
 }
 
 void ar_group_leftovers(const AtneedBody& body) {

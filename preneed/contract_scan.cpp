@@ -9,7 +9,7 @@
 #include "data/case_detail.h"
 #include "data/company.h"
 #include "data/layout.h"
-#include "data/record_block.h"
+#include "data/block_pass.h"
 #include "engine/groups.h"
 #include "engine/page.h"
 #include "engine/profile.h"
@@ -208,10 +208,8 @@ class PeriodReader {
   int op_ = kOpGetGreaterOrEqual;
 };
 
-constexpr int kGoOn = -1;
-
 // The contract of the period in the buffers: its trace message, its group,
-// its detail and its line; kGoOn, or how the scan ends.
+// its detail and its line; kPassGoesOn, or how the scan ends.
 int handle_contract(const ContractScanSpec& spec, bool trace) {
   const Contract c = current_contract();
   if (trace && trace_selected(spec, c)) return kScanStopped;
@@ -219,51 +217,34 @@ int handle_contract(const ContractScanSpec& spec, bool trace) {
   if (fetch_case_detail() != 0) {
     show_error(strprintf("Can't find parts for %s - %s", trim_right(c.name).c_str(),
                          status_with_words(btrv_errno).c_str()));
-    return kGoOn;
+    return kPassGoesOn;
   }
   report_contract(spec, c.location);
-  return kGoOn;
+  return kPassGoesOn;
 }
 
 }  // namespace
 
 int scan_preneed_contracts(const ContractScanSpec& spec, bool trace) {
-  FileEntry* header = _file[kFileZt1];
   PeriodReader reader(spec, trace);
   // The contracts of the period are read a block ahead, so that the
-  // look-ups of the block's contracts (details, and what the program
-  // asks for) are asked for together; each is then handled as it was
-  // read, and the end of the reading met once all before it were.  With
-  // the trace every contract is handled before the next is read, so that
-  // its messages come between the reads as they always did.
-  const int block_size = trace ? 1 : RecordBlock::kRecords;
-  RecordBlock block(header, case_header::kLength);
-  for (;;) {
-    block.clear();
-    bool ended = false;
-    while (block.count() < block_size) {
-      if (!reader.next()) {
-        ended = true;
-        break;
-      }
-      block.keep();
-    }
-    const int16_t end_status = btrv_errno;
-    if (block_size > 1 && block.count() > 0) {
-      const std::vector<const uint8_t*> headers = block.records();
-      hint_case_details(headers);
-      if (spec.hint_lookups) spec.hint_lookups(headers);
-    }
-    for (int i = 0; i < block.count(); ++i) {
-      block.restore(i);
-      btrv_errno = kStatusOk;  // as the read of the contract left it
-      if (int result = handle_contract(spec, trace); result != kGoOn) return result;
-    }
-    if (ended) {
-      btrv_errno = end_status;
-      return kScanEnded;
-    }
-  }
+  // look-ups of a block's contracts (details, and what the program asks
+  // for) are asked for together; with the trace every contract is handled
+  // before the next is read, so that its messages come between the reads
+  // as they always did.
+  BlockPass pass;
+  pass.entry = _file[kFileZt1];
+  pass.rec_len = case_header::kLength;
+  pass.one_by_one = trace;
+  pass.next = [&reader] { return reader.next(); };
+  pass.hint = [&spec](const RecordBlock& block) {
+    const std::vector<const uint8_t*> headers = block.records();
+    hint_case_details(headers);
+    if (spec.hint_lookups) spec.hint_lookups(headers);
+  };
+  pass.handle = [&spec, trace] { return handle_contract(spec, trace); };
+  const int result = run_block_pass(pass);
+  return result == kPassReadingEnded ? kScanEnded : result;
 }
 
 }  // namespace zt
