@@ -729,6 +729,39 @@ TEST_P(RecmgrProcesses, AnotherProcessesCommitsAppearPastAHint) {
   ASSERT_EQ(f.close(), 0);
 }
 
+// A record another process changes or deletes after a hint read it is
+// seen as it is now once the bound has passed: the hint never serves the
+// old record longer than a read snapshot would.
+TEST_P(RecmgrProcesses, ChangesElsewhereAfterAHintAppearPastTheBound) {
+  std::string path = make_scratch_dir() + "/cases";
+  ASSERT_EQ(create_file(path, cases_spec()), 0);
+  Open f;
+  ASSERT_EQ(f.open(path), 0);
+  for (int i : {1, 2, 3}) ASSERT_EQ(f.insert(numbered_rec(i)), 0);
+  auto name = [](int i) { return numbered_rec(i).substr(0, 10); };
+  ASSERT_EQ(btrv_prefetch(f.pos.data(), 0, {name(1), name(2), name(3)}), 0);
+  ASSERT_EQ(exit_code_of(spawn_child([&] {
+              Open g;
+              if (g.open(path) != 0) return 1;
+              if (g.get(kOpGetEqual, 0, name(2)) != 0) return 2;
+              const uint32_t amount = 777;
+              std::memcpy(&g.data[28], &amount, 4);
+              if (g.call(kOpUpdate, 0) != 0) return 3;
+              if (g.get(kOpGetEqual, 0, name(3)) != 0 || g.call(kOpDelete, 0) != 0) return 4;
+              return g.close() == 0 ? 0 : 5;
+            })),
+            0);
+  usleep(300 * 1000);
+  ASSERT_EQ(f.get(kOpGetEqual, 0, name(2)), 0);
+  uint32_t amount = 0;
+  std::memcpy(&amount, &f.data[28], 4);
+  EXPECT_EQ(amount, 777u);
+  EXPECT_EQ(f.get(kOpGetEqual, 0, name(3)), kStatusKeyNotFound);
+  ASSERT_EQ(f.get(kOpGetEqual, 0, name(1)), 0);
+  EXPECT_EQ(f.walk(kOpGetNext, 0), (std::vector<std::string>{"R0000002"}));
+  ASSERT_EQ(f.close(), 0);
+}
+
 TEST_P(RecmgrProcesses, InsertWhileAnotherScans) {
   std::string dir = make_scratch_dir();
   std::string path = dir + "/cases";
