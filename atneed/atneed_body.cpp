@@ -235,7 +235,10 @@ int scan_atneed_cases(const AtneedBody& body) {
   pass.rec_len = case_header::kLength;
   pass.one_by_one = trace;
   pass.next = [&reader] { return reader.next(); };
-  pass.hint = [](const RecordBlock& block) { hint_case_details(block.records()); };
+  pass.hint = [](const RecordBlock& block) {
+    hint_case_details(block.records());
+    hint_every_location();
+  };
   pass.handle = [&body, trace, ar] { return handle_case(body, trace, ar); };
   const int result = run_block_pass(pass);
   return result == kPassReadingEnded ? kScanEnded : result;

@@ -156,17 +156,15 @@ int get_location(int index) {
   return result;
 }
 
-void hint_locations(const std::vector<int>& indexes) {
+void hint_every_location() {
   FileEntry* info = _file[kFileInfo];
-  if (info == nullptr || indexes.empty()) return;
+  const int count = location_count < kMaxLocations ? location_count : kMaxLocations;
+  if (info == nullptr || count <= 0) return;
   const int16_t status = btrv_errno;
   if (bt_open_for_run(info, kModeNormal) == 0) {
     std::vector<std::string> keys;
-    for (int index : indexes) {
-      if (index < 0 || index > INT16_MAX) continue;
-      const int16_t key = static_cast<int16_t>(index);
-      keys.emplace_back(reinterpret_cast<const char*>(&key), sizeof key);
-    }
+    for (int16_t index = 0; index < count; ++index)
+      keys.emplace_back(reinterpret_cast<const char*>(&index), sizeof index);
     (void)bt_prefetch(info, 0, keys);
   }
   btrv_errno = status;  // a hint leaves the reports' statuses alone

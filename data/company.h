@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace zt {
 
@@ -34,11 +33,13 @@ std::string workstation_path();
 // reports nothing when it is missing.
 [[nodiscard]] int get_location(int index);
 
-// Tells the record manager that get_location reads the locations with
-// these indexes next (bt_prefetch on the location file), opening the file
-// for the run when it is not yet open; a file that cannot be opened is
-// left to get_location, which says so.
-void hint_locations(const std::vector<int>& indexes);
+// Tells the record manager that get_location reads the firm's locations
+// next (bt_prefetch on the location file: every location up to
+// location_count, at most 25), opening the file for the run when it is not
+// yet open; a file that cannot be opened is left to get_location, which
+// says so.  A report's pass hints them with each block of its cases: the
+// cases, their group breaks and page headings read their locations.
+void hint_every_location();
 
 // Forgets the location remembered by get_location: the area's first 279
 // bytes no longer hold it (the printer selection reads the workstation

@@ -62,6 +62,4 @@ void add_contract_lines(double* amounts) {
   add_credits(amounts, detail);
 }
 
-void hint_contract_lines(const std::vector<const uint8_t*>& headers) { hint_credit_locations(headers); }
-
 }  // namespace zt

@@ -2,9 +2,6 @@
 // service income reports take them into their columns.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 namespace zt {
 
 // Adds the lines of the detail record in the "/zt2" buffer to the
@@ -14,10 +11,5 @@ namespace zt {
 // allowances (all of them when the location treats credits so, otherwise
 // accounts 4900 to 4999), subtracted.  Amounts are added unrounded.
 void add_contract_lines(double* amounts);
-
-// Tells the record manager what add_contract_lines looks up for these
-// contracts (their headers, in the order they are handled next): the
-// location whose credit rule applies to each.
-void hint_contract_lines(const std::vector<const uint8_t*>& headers);
 
 }  // namespace zt

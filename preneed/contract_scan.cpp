@@ -1,6 +1,5 @@
 #include "preneed/contract_scan.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -120,28 +119,11 @@ void report_contract(const ContractScanSpec& spec, int location) {
 
 void set_header_reader(HeaderReader reader) { g_reader = reader ? reader : &bt_get; }
 
-namespace {
-
-// The index of the location whose credit rule applies to the contract.
-int credit_location_index(const uint8_t* header) {
-  const int number = get_i16(header, case_header::location);
-  const int count = location_count < kMaxLocations ? location_count : kMaxLocations;
-  return number >= 1 && number <= count ? number - 1 : 0;
-}
-
-}  // namespace
-
-void hint_credit_locations(const std::vector<const uint8_t*>& headers) {
-  std::vector<int> indexes;
-  for (const uint8_t* header : headers) {
-    const int index = credit_location_index(header);
-    if (std::find(indexes.begin(), indexes.end(), index) == indexes.end()) indexes.push_back(index);
-  }
-  hint_locations(indexes);
-}
-
 bool contract_credits_as_allowances() {
-  if (get_location(credit_location_index(_file[kFileZt1]->rec_buf)) != 0) return false;
+  const int number = get_i16(_file[kFileZt1]->rec_buf, case_header::location);
+  const int count = location_count < kMaxLocations ? location_count : kMaxLocations;
+  const int index = number >= 1 && number <= count ? number - 1 : 0;
+  if (get_location(index) != 0) return false;
   return get_i16(company_area(), location_rec::credits_as_allowances) != 0;
 }
 
@@ -240,6 +222,7 @@ int scan_preneed_contracts(const ContractScanSpec& spec, bool trace) {
   pass.hint = [&spec](const RecordBlock& block) {
     const std::vector<const uint8_t*> headers = block.records();
     hint_case_details(headers);
+    hint_every_location();
     if (spec.hint_lookups) spec.hint_lookups(headers);
   };
   pass.handle = [&spec, trace] { return handle_contract(spec, trace); };

@@ -43,7 +43,8 @@ struct ContractScanSpec {
   std::function<void(int line, const double* amounts)> print_detail;
   // Tells the record manager what fill_amounts looks up for these
   // contracts of the period (their headers, in the order they are handled
-  // next), beside their details; nullptr when it looks up nothing more.
+  // next), beside their details and the locations; nullptr when it looks
+  // up nothing more.
   std::function<void(const std::vector<const uint8_t*>& headers)> hint_lookups;
 };
 
@@ -58,10 +59,6 @@ struct ContractScanSpec {
 // first location when its number is invalid); false when the location
 // cannot be read.
 bool contract_credits_as_allowances();
-
-// Tells the record manager that contract_credits_as_allowances reads the
-// locations of these contract headers next.
-void hint_credit_locations(const std::vector<const uint8_t*>& headers);
 
 // The record manager call the scan reads the case header file with
 // (bt_get unless replaced).  Tests wrap it to count the scan's reads.

@@ -68,10 +68,7 @@ int run_preneed_sales_body(bool trace) {
   spec.trace_style = ContractTrace::kSales;
   spec.fill_amounts = fill_sales_amounts;
   spec.print_detail = print_sales_detail;
-  spec.hint_lookups = [](const std::vector<const uint8_t*>& headers) {
-    hint_contract_lines(headers);
-    hint_receivable_entries(headers);
-  };
+  spec.hint_lookups = hint_receivable_entries;
   return scan_preneed_contracts(spec, trace);
 }
 

@@ -27,7 +27,6 @@ int run_preneed_service_body(bool trace) {
   ContractScanSpec spec;
   spec.trace_style = ContractTrace::kMerchandise;
   spec.fill_amounts = fill_service_amounts;
-  spec.hint_lookups = hint_contract_lines;
   return scan_preneed_contracts(spec, trace);
 }
 
