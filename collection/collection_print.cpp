@@ -1,6 +1,8 @@
 #include "collection/collection_print.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "collection/collection_csv.h"
@@ -33,8 +35,9 @@ class CollectionPrinter {
  private:
   void print_header();
   void print_account(const uint8_t* rec);
-  // Tells the record manager which notes the block's accounts print.
-  void hint_notes(const RecordBlock& block);
+  // Tells the record manager which notes the block's accounts print and
+  // whose directors' names their pages may show.
+  void hint_block(const RecordBlock& block);
   void print_notes(uint32_t position);
   void end_director(bool cut_back);
   void print_summary();
@@ -91,13 +94,20 @@ void CollectionPrinter::print_header() {
   }
 }
 
-void CollectionPrinter::hint_notes(const RecordBlock& block) {
+void CollectionPrinter::hint_block(const RecordBlock& block) {
   std::vector<uint32_t> positions;
+  std::vector<std::string> directors;
   for (int i = 0; i < block.count(); ++i) {
-    const uint32_t position = get_u32(block.record(i), collection_rec::detail_position);
+    const uint8_t* rec = block.record(i);
+    const uint32_t position = get_u32(rec, collection_rec::detail_position);
     if (position != 0) positions.push_back(position);
+    // The directors of a block are few, mostly one.
+    std::string key(kKeyBufferSize, '\0');
+    std::memcpy(key.data(), rec + collection_rec::director.offset, director_rec::initials.width);
+    if (std::find(directors.begin(), directors.end(), key) == directors.end()) directors.push_back(std::move(key));
   }
   if (!positions.empty()) (void)bt_prefetch_positions(_file[kFileZt2], positions);
+  if (_file[kFileFd] != nullptr) (void)bt_prefetch(_file[kFileFd], 0, directors);
 }
 
 void CollectionPrinter::print_notes(uint32_t position) {
@@ -189,9 +199,9 @@ void CollectionPrinter::run() {
   uint8_t key[kKeyBufferSize];
   std::memset(key, 0, sizeof key);
   // The sort records are read ahead a block at a time, so that the notes
-  // of a block's accounts are asked for together, while the block before
-  // is printed.
-  ReadAhead block(sort_, key, 0, collection_rec::kLength, [this](const RecordBlock& b) { hint_notes(b); });
+  // and directors of a block's accounts are asked for together, while the
+  // block before is printed.
+  ReadAhead block(sort_, key, 0, collection_rec::kLength, [this](const RecordBlock& b) { hint_block(b); });
   while (block.next()) {
     const uint8_t* rec = sort_->rec_buf;
     const char* director = reinterpret_cast<const char*>(rec + collection_rec::director.offset);

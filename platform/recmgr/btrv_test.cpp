@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -703,6 +704,44 @@ TEST_P(RecmgrProcesses, PrefetchedScansGoOnPastWhatWasRead) {
   for (int round = 0; round < 3; ++round) {
     EXPECT_EQ(scans(true), plain) << round;
   }
+  ASSERT_EQ(f.close(), 0);
+}
+
+// A long scan, whose next rows are asked for while it hands out the ones
+// before, meets every entry once and in order, and the writes made ahead
+// of it meanwhile (through another handle of this process and by another
+// process) once the bound has passed.
+TEST_P(RecmgrProcesses, LongScansMeetEveryEntryAndTheWritesMadeMeanwhile) {
+  std::string path = make_scratch_dir() + "/cases";
+  ASSERT_EQ(create_file(path, cases_spec()), 0);
+  Open f;
+  ASSERT_EQ(f.open(path), 0);
+  std::vector<std::string> want;
+  for (int i = 0; i < 1400; i += 2) {
+    ASSERT_EQ(f.insert(numbered_rec(i)), 0);
+    want.push_back(name_of(numbered_rec(i)));
+  }
+  Open g;
+  ASSERT_EQ(g.open(path), 0);
+  std::vector<std::string> seen;
+  for (int st = f.get(kOpGetFirst, 0); st == 0; st = f.call(kOpGetNext, 0)) {
+    seen.push_back(name_of(f.data));
+    const int n = static_cast<int>(seen.size());
+    if (n != 100 && n != 400) continue;
+    ASSERT_EQ(g.insert(numbered_rec(2 * n + 301)), 0);
+    ASSERT_EQ(exit_code_of(spawn_child([&] {
+                Open h;
+                if (h.open(path) != 0) return 1;
+                if (h.insert(numbered_rec(2 * n + 601)) != 0) return 2;
+                return h.close() == 0 ? 0 : 3;
+              })),
+              0);
+    for (int i : {2 * n + 301, 2 * n + 601}) want.push_back(name_of(numbered_rec(i)));
+    usleep(300 * 1000);
+  }
+  ASSERT_EQ(g.close(), 0);
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(seen, want);
   ASSERT_EQ(f.close(), 0);
 }
 

@@ -159,11 +159,11 @@ int PgFile::fresh_limit(int key, SeekMode mode) const {
   return std::min(limit, kReadAheadMax);
 }
 
-int PgFile::continuation_limit() const {
+int PgFile::continuation_limit(int more_used) const {
   // A scan longer than the recent ones: read on as many rows as it used
   // so far, so that what it has read doubles with each statement and at
   // most as many rows as it used are left unused.
-  return std::clamp(scan_used_, kContinuationMin, kReadAheadMax);
+  return std::clamp(scan_used_ + more_used, kContinuationMin, kReadAheadMax);
 }
 
 int PgFile::hand_out(FoundEntry* found) {
@@ -198,12 +198,18 @@ int PgFile::seek(int key, SeekMode mode, std::string_view ordered_key, uint32_t 
       return kStatusEndOfFile;
     }
     // The rows read ahead are used up: read the next, more of them.
-    next_limit_ = continuation_limit();
-    std::string last = scan_last_key_;
-    int st = query(key, mode, last, scan_last_pos_, next_limit_, /*fixed_limit=*/false);
+    int st = take_rows_ahead(key, mode);
+    if (st < 0) {
+      next_limit_ = continuation_limit();
+      std::string last = scan_last_key_;
+      st = query(key, mode, last, scan_last_pos_, next_limit_, /*fixed_limit=*/false);
+    }
     if (st != kStatusOk) return st;
+    if (++continuations_ >= kContinuationsBeforeAhead) send_rows_ahead(key, mode);
     return hand_out(found);
   }
+  rows_ahead_.ticket = 0;  // a fresh position: what was asked for ahead is not wanted
+  continuations_ = 0;
   // A fresh position reads as many rows as the recent scans from a fresh
   // position on this key in this mode used: one for a Get Equal on its
   // own, a few for the transactions of one account, a group's period for
@@ -219,6 +225,51 @@ int PgFile::seek(int key, SeekMode mode, std::string_view ordered_key, uint32_t 
   scan_used_ = 0;
   counted_key_ = key;
   return hand_out(found);
+}
+
+void PgFile::send_rows_ahead(int key, SeekMode mode) {
+  rows_ahead_.ticket = 0;
+  if (rows_complete_ || end_row_ == 0 || !may_hint()) return;
+  look_ahead_.collect();  // the connection keeps one answer on its way at a time
+  const int last = end_row_ - 1;
+  RowsAhead& a = rows_ahead_;
+  a.key = key;
+  a.mode = mode;
+  a.after_key.assign(key == kPhysicalOrder ? std::string_view() : rows_.bytes(last, 0));
+  const int64_t pos = rows_.int8(last, 1);
+  if (pos <= 0 || pos > 0xFFFFFFFFLL) return;
+  a.after_pos = static_cast<uint32_t>(pos);
+  a.limit = continuation_limit(end_row_ - next_row_);
+  a.sent = now_ms();
+  a.writes = g_server_writes;
+  std::vector<PgParam> params{key == kPhysicalOrder ? PgParam::null() : PgParam::of_bytes(a.after_key),
+                              PgParam::of_int8(a.after_pos), PgParam::of_int8(a.limit)};
+  const std::string name = "seek_" + std::to_string(key + 1) + "_" + std::to_string(static_cast<int>(mode));
+  if (conn_->send(name, seek_sql(key, mode), params, &a.ticket) != kStatusOk) a.ticket = 0;
+}
+
+int PgFile::take_rows_ahead(int key, SeekMode mode) {
+  RowsAhead& a = rows_ahead_;
+  if (a.ticket == 0) return -1;
+  const uint64_t ticket = a.ticket;
+  a.ticket = 0;
+  // Only the rows right after those handed out, read while a scan's rows
+  // would still serve and before this process wrote anything since.
+  if (a.key != key || a.mode != mode || a.after_pos != scan_last_pos_ ||
+      (key != kPhysicalOrder && a.after_key != scan_last_key_) || now_ms() - a.sent >= kSnapshotMaxMs ||
+      a.writes != g_server_writes)
+    return -1;
+  if (conn_->collect(ticket, &rows_) != kStatusOk) return -1;  // asked again, as without it
+  scan_rows_ = &rows_;
+  next_row_ = 0;
+  end_row_ = rows_.rows();
+  rows_complete_ = rows_.rows() < a.limit;
+  scan_active_ = true;
+  scan_key_ = key;
+  scan_forward_ = is_forward(mode);
+  scan_started_ = a.sent;
+  next_limit_ = a.limit;
+  return kStatusOk;
 }
 
 int PgFile::prefetch_limit(int key) const {

@@ -81,8 +81,9 @@ class PgFile : public StoredFile {
   // longest of the last scans from such a position used (1 before any),
   // rounded up to a step of a few statements' own (at most kReadAheadMax).
   int fresh_limit(int key, SeekMode mode) const;
-  // The rows the next read of a scan that used up its rows reads.
-  int continuation_limit() const;
+  // The rows the next read of a scan that used up its rows reads (asked
+  // for ahead: once `more_used` rows more are used).
+  int continuation_limit(int more_used = 0) const;
   [[nodiscard]] int hand_out(FoundEntry* found);
   void end_scan() { scan_active_ = false; }
   // Answers a kAtOrAfter seek from the entries hints read: -1 when they
@@ -92,6 +93,12 @@ class PgFile : public StoredFile {
   void note_write();
   // The rows a hint reads per key.
   int prefetch_limit(int key) const;
+  // A scan that went on past its rows kContinuationsBeforeAhead times has
+  // its next rows asked for, without waiting, as soon as these came;
+  // take_rows_ahead() hands them over when the scan goes on right after
+  // them (0), else answers -1 and the scan reads as without them.
+  void send_rows_ahead(int key, SeekMode mode);
+  [[nodiscard]] int take_rows_ahead(int key, SeekMode mode);
   // True while a hint may be sent (no transaction or batch open).
   bool may_hint() const { return !in_txn_ && !txn_lost_ && !batch_.open(); }
   [[nodiscard]] int flush_batch();
@@ -153,6 +160,22 @@ class PgFile : public StoredFile {
 
   // What the look-ahead hints read.
   PgLookAhead look_ahead_;
+  // The next rows of the scan asked for ahead: the continuation they are
+  // (after which entry, how many), when they were asked for and the
+  // process's count of writes then; `ticket` 0 when none is on its way.
+  static constexpr int kContinuationsBeforeAhead = 2;
+  struct RowsAhead {
+    uint64_t ticket = 0;
+    int key = 0;
+    SeekMode mode = SeekMode::kFirst;
+    std::string after_key;
+    uint32_t after_pos = 0;
+    int limit = 0;
+    long long sent = 0;
+    unsigned long long writes = 0;
+  };
+  RowsAhead rows_ahead_;
+  int continuations_ = 0;  // of the scan in progress
 };
 
 }  // namespace zt

@@ -10,12 +10,6 @@ bool PgLookAhead::serves(long long taken, unsigned long long writes_then, unsign
   return now_ms() - taken < kSnapshotMaxMs && writes == writes_then;
 }
 
-void PgLookAhead::clear() {
-  collect();
-  *keys_ = KeysRead();
-  *positions_ = PositionsRead();
-}
-
 void PgLookAhead::collect() {
   if (pending_keys_->ticket != 0) (void)take_keys();
   if (pending_positions_->ticket != 0) (void)take_positions();

@@ -63,8 +63,6 @@ class PgLookAhead {
 
   // Reads the answers still on their way, putting them into service.
   void collect();
-  // Forgets everything read and on its way.
-  void clear();
 
  private:
   struct KeysRead {
