@@ -3,31 +3,39 @@
 // The file is the case header file (937-byte records, 13 keys), 200,000
 // records.  Each figure is records per second for the record manager and
 // for plain SQLite on an equivalent schema (a record table and one index
-// table per key, write-ahead log), and ours / plain:
+// table per key, the keys in the record manager's order, write-ahead log),
+// and ours / plain:
 //   insert each   the first tenth, opened in mode 0: every Insert one
 //                 committed transaction (plain SQLite: the same)
-//   insert batch  the rest, opened in accelerated mode (plain SQLite: one
-//                 transaction for all of them)
+//   insert batch  the rest, opened in accelerated mode (plain SQLite:
+//                 transactions committed at the bounds an accelerated
+//                 file's batch is committed at)
 //   scan key 1    Get First + Get Next through the whole file by key 1
 //   equal key 0   random Get Equal by key 0
+// The inserts go in turns, a share of the records on one side and then on
+// the other; the reads run in rounds (7 unless told), the two sides taking
+// turns at going first, each figure a side's median.
 // Plain SQLite runs with the record manager's own settings, so that the
 // ratio is the record manager's overhead: no connection mutex and no
 // memory statistics, the database read through a memory map, the same
 // log and checkpoint settings, and for the batch the log written without
 // waiting for the disk, as an accelerated file is.
 //
-// Usage: bench_recmgr [records]
+// Usage: bench_recmgr [records [rounds]]
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/recmgr/btrv.h"
+#include "platform/recmgr/engine_rules.h"
 #include "platform/recmgr/recmgr_testutil.h"
 
 namespace {
@@ -78,24 +86,41 @@ std::vector<std::string> make_records(int n) {
   return recs;
 }
 
-// Key segments of the case header file, for the plain SQLite side: the key
-// bytes are simply copied out of the record.
+// Key segments of the case header file, for the plain SQLite side: each
+// key made of the record's bytes in an order that sorts as the record
+// manager's keys do (a location number by value, a date by year, month and
+// day), into a buffer kept from one record to the next.
+enum class Kind { kBytes, kInt16, kDate };
 struct Seg {
   int offset, length;
+  Kind kind = Kind::kBytes;
 };
 const std::vector<std::vector<Seg>>& key_segments() {
+  constexpr Kind I = Kind::kInt16, D = Kind::kDate;
   static const std::vector<std::vector<Seg>> keys = {
-      {{1, 30}, {31, 9}}, {{61, 2}, {63, 16}, {44, 4}}, {{79, 20}}, {{99, 10}}, {{109, 8}},
-      {{117, 12}},        {{61, 2}, {63, 16}, {0, 1}, {57, 4}},     {{129, 6}}, {{135, 15}},
-      {{31, 9}, {1, 30}}, {{150, 4}},                               {{154, 3}}, {{157, 25}}};
+      {{1, 30}, {31, 9}},       {{61, 2, I}, {63, 16}, {44, 4, D}}, {{79, 20}}, {{99, 10}}, {{109, 8}},
+      {{117, 12}},              {{61, 2, I}, {63, 16}, {0, 1}, {57, 4, D}}, {{129, 6}}, {{135, 15}},
+      {{31, 9}, {1, 30}},       {{150, 4, D}},                      {{154, 3}}, {{157, 25}}};
   return keys;
 }
 bool is_unique(size_t k) { return k == 0 || k == 9; }
 
-std::string raw_key(const std::string& rec, size_t k) {
-  std::string key;
-  for (const Seg& s : key_segments()[k]) key.append(rec, s.offset, s.length);
-  return key;
+const std::string& raw_key(const std::string& rec, size_t k, std::string* key) {
+  key->clear();
+  for (const Seg& s : key_segments()[k]) {
+    const char* b = rec.data() + s.offset;
+    switch (s.kind) {
+      case Kind::kBytes: key->append(b, s.length); break;
+      case Kind::kInt16:  // little-endian, signed
+        key->push_back(static_cast<char>(b[1] ^ 0x80));
+        key->push_back(b[0]);
+        break;
+      case Kind::kDate:  // day, month, year little-endian
+        for (int i = 3; i >= 0; --i) key->push_back(b[i]);
+        break;
+    }
+  }
+  return *key;
 }
 
 void check_sqlite(int rc, const char* what) {
@@ -119,6 +144,12 @@ struct Raw {
   sqlite3* db = nullptr;
   sqlite3_stmt *begin = nullptr, *commit = nullptr, *ins_rec = nullptr;
   std::vector<sqlite3_stmt*> ins_key;
+  std::string key_buf;
+  // The batch of an accelerated file's inserts, as the record manager
+  // keeps it.
+  bool batch_open = false;
+  int batch_count = 0;
+  long long batch_started = 0;
 
   explicit Raw(const std::string& path) {
     check_sqlite(open_tuned(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &db), "open");
@@ -153,19 +184,18 @@ struct Raw {
     check_sqlite(sqlite3_step(s), what);
     sqlite3_reset(s);
   }
-  void insert(const std::string& rec, bool own_transaction) {
-    if (own_transaction) step(begin, "begin");
+  // The record's row and its key rows, in the open transaction.
+  void insert(const std::string& rec) {
     sqlite3_bind_blob(ins_rec, 1, rec.data(), static_cast<int>(rec.size()), SQLITE_STATIC);
     step(ins_rec, "insert");
     sqlite3_int64 id = sqlite3_last_insert_rowid(db);
     for (size_t k = 0; k < ins_key.size(); ++k) {
       if (k == 6 && std::memcmp(rec.data() + 57, "\0\0\0\0", 4) == 0) continue;  // no contract
-      std::string key = raw_key(rec, k);
-      sqlite3_bind_blob(ins_key[k], 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+      const std::string& key = raw_key(rec, k, &key_buf);
+      sqlite3_bind_blob(ins_key[k], 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
       sqlite3_bind_int64(ins_key[k], 2, id);
       step(ins_key[k], "insert key");
     }
-    if (own_transaction) step(commit, "commit");
   }
 };
 
@@ -173,6 +203,170 @@ struct Figure {
   const char* what;
   double ours, raw;
 };
+
+// An order-sensitive digest of the records a scan met (their account
+// numbers), so that both sides are seen to read the same rows in the same
+// order.
+struct Scanned {
+  double rate = 0;
+  uint64_t digest = 0;
+};
+void add_to_digest(uint64_t* digest, const char* record) {
+  uint64_t account;
+  std::memcpy(&account, record + 31, sizeof account);
+  *digest = *digest * 1099511628211ULL + account;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The record manager's side.  Each phase is a function of its own, so
+// that a profile splits the time by phase and side.
+
+// Seconds taken to insert records [from, to).
+[[gnu::noinline]] double ours_insert(char* pos, const std::vector<std::string>& recs, int from, int to) {
+  char key[zt::kKeyBufferSize + 1] = {};
+  auto t0 = Clock::now();
+  for (int i = from; i < to; ++i) {
+    uint16_t len = kRecLen;
+    int st = zt::BTRV(zt::kOpInsert, pos, const_cast<char*>(recs[i].data()), &len, key, 0);
+    if (st != 0) {
+      std::fprintf(stderr, "insert status %d\n", st);
+      std::exit(1);
+    }
+  }
+  return seconds_since(t0);
+}
+
+// Get First + Get Next by key 1 through the whole file.
+[[gnu::noinline]] Scanned ours_scan(char* pos, int n) {
+  std::string buf(kRecLen, '\0');
+  char key[zt::kKeyBufferSize + 1] = {};
+  Scanned s;
+  auto t0 = Clock::now();
+  int seen = 0;
+  uint16_t len = kRecLen;
+  for (int st = zt::BTRV(zt::kOpGetFirst, pos, buf.data(), &len, key, 1); st == 0;
+       st = zt::BTRV(zt::kOpGetNext, pos, buf.data(), &len, key, 1), len = kRecLen) {
+    add_to_digest(&s.digest, buf.data());
+    ++seen;
+  }
+  s.rate = seen / seconds_since(t0);
+  if (seen != n) std::fprintf(stderr, "scan saw %d of %d\n", seen, n);
+  return s;
+}
+
+[[gnu::noinline]] double ours_equal(char* pos, const std::vector<std::string>& recs, const std::vector<int>& picks) {
+  std::string buf(kRecLen, '\0');
+  char key[zt::kKeyBufferSize + 1] = {};
+  auto t0 = Clock::now();
+  for (int i : picks) {
+    std::memcpy(key, recs[i].data() + 1, 39);
+    uint16_t len = kRecLen;
+    if (zt::BTRV(zt::kOpGetEqual, pos, buf.data(), &len, key, 0) != 0) {
+      std::fprintf(stderr, "get equal failed\n");
+      std::exit(1);
+    }
+  }
+  return picks.size() / seconds_since(t0);
+}
+
+// Plain SQLite's side.
+
+// Every record one committed transaction; seconds taken.
+[[gnu::noinline]] double raw_insert_each(Raw& raw, const std::vector<std::string>& recs, int from, int to) {
+  auto t0 = Clock::now();
+  for (int i = from; i < to; ++i) {
+    Raw::step(raw.begin, "begin");
+    raw.insert(recs[i]);
+    Raw::step(raw.commit, "commit");
+  }
+  return seconds_since(t0);
+}
+
+// The records in batches as an accelerated file keeps them: the first
+// insert begins one, which is committed once it holds a number of writes
+// or has reached an age; seconds taken.
+[[gnu::noinline]] double raw_insert_batch(Raw& raw, const std::vector<std::string>& recs, int from, int to) {
+  auto t0 = Clock::now();
+  for (int i = from; i < to; ++i) {
+    if (!raw.batch_open) {
+      Raw::step(raw.begin, "begin");
+      raw.batch_open = true;
+      raw.batch_count = 0;
+      raw.batch_started = zt::now_ms();
+    }
+    raw.insert(recs[i]);
+    if (++raw.batch_count >= zt::kBatchMaxWrites || zt::now_ms() - raw.batch_started >= zt::kBatchMaxMs) {
+      Raw::step(raw.commit, "commit");
+      raw.batch_open = false;
+    }
+  }
+  return seconds_since(t0);
+}
+
+// Commits the last batch and closes the database, as Close of an
+// accelerated file does; seconds taken.
+double raw_end_batch(std::unique_ptr<Raw> raw) {
+  auto t0 = Clock::now();
+  if (raw->batch_open) Raw::step(raw->commit, "commit");
+  raw.reset();
+  return seconds_since(t0);
+}
+
+// The same rows through the same join, in one read transaction (a scan of
+// the record manager shares one too).
+[[gnu::noinline]] Scanned raw_scan(sqlite3* db) {
+  std::string buf(kRecLen, '\0');
+  char key[zt::kKeyBufferSize + 1] = {};
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt* scan = nullptr;
+  sqlite3_prepare_v2(db,
+                     "SELECT x.k, x.id, r.data FROM key_1 AS x CROSS JOIN records AS r ON r.id = x.id "
+                     "ORDER BY x.k, x.id",
+                     -1, &scan, nullptr);
+  Scanned s;
+  auto t0 = Clock::now();
+  int seen = 0;
+  while (sqlite3_step(scan) == SQLITE_ROW) {
+    std::memcpy(buf.data(), sqlite3_column_blob(scan, 2), sqlite3_column_bytes(scan, 2));
+    std::memcpy(key, sqlite3_column_blob(scan, 0), sqlite3_column_bytes(scan, 0));
+    add_to_digest(&s.digest, buf.data());
+    ++seen;
+  }
+  s.rate = seen / seconds_since(t0);
+  sqlite3_finalize(scan);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  return s;
+}
+
+[[gnu::noinline]] double raw_equal(sqlite3* db, const std::vector<std::string>& recs, const std::vector<int>& picks) {
+  std::string buf(kRecLen, '\0');
+  char key[zt::kKeyBufferSize + 1] = {};
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt* eq = nullptr;
+  sqlite3_prepare_v2(db, "SELECT x.k, r.data FROM key_0 AS x CROSS JOIN records AS r ON r.id = x.id WHERE x.k = ?1",
+                     -1, &eq, nullptr);
+  std::string key_buf;
+  auto t0 = Clock::now();
+  for (int i : picks) {
+    const std::string& k = raw_key(recs[i], 0, &key_buf);
+    sqlite3_bind_blob(eq, 1, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
+    if (sqlite3_step(eq) != SQLITE_ROW) {
+      std::fprintf(stderr, "raw lookup failed\n");
+      std::exit(1);
+    }
+    std::memcpy(buf.data(), sqlite3_column_blob(eq, 1), sqlite3_column_bytes(eq, 1));
+    std::memcpy(key, sqlite3_column_blob(eq, 0), sqlite3_column_bytes(eq, 0));
+    sqlite3_reset(eq);
+  }
+  double rate = picks.size() / seconds_since(t0);
+  sqlite3_finalize(eq);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  return rate;
+}
 
 }  // namespace
 
@@ -183,14 +377,17 @@ int main(int argc, char** argv) {
   sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   int n = argc > 1 ? std::atoi(argv[1]) : 200000;
   if (n < 100) n = 100;
-  int lookups = n / 2;
+  int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
+  if (rounds < 1) rounds = 1;
   std::string dir = make_scratch_dir();
   std::vector<std::string> recs = make_records(n);
   std::vector<Figure> figures;
 
   // Insert: the first records one committed transaction each (modes 0,
   // -2, -4), the rest in accelerated mode (mode -1, batched), each beside
-  // the same through plain SQLite.
+  // the same through plain SQLite.  The two sides take turns, a share of
+  // the records at a time, so that both meet the same load of the machine
+  // and its disk.
   int durable = n / 10;
   std::string path = dir + "/zt1";
   if (create_file(path, case_header_file_spec()) != 0) {
@@ -198,117 +395,75 @@ int main(int argc, char** argv) {
     return 1;
   }
   char pos[kPosBlockSize] = {};
-  char key[kKeyBufferSize + 1] = {};
   std::string p = path;
-  auto insert_range = [&](int from, int to) {
-    for (int i = from; i < to; ++i) {
-      uint16_t len = kRecLen;
-      int st = BTRV(kOpInsert, pos, recs[i].data(), &len, key, 0);
-      if (st != 0) {
-        std::fprintf(stderr, "insert status %d\n", st);
-        std::exit(1);
-      }
+  double ours_each = 0, raw_each = 0, ours_batch = 0, raw_batch = 0;
+  {
+    auto raw_db = std::make_unique<Raw>(dir + "/raw");
+    Raw& raw = *raw_db;
+    if (BTRV(kOpOpen, pos, nullptr, nullptr, p.data(), kModeNormal) != 0) return 1;
+    const int each_turn = std::max(1, durable / 20);
+    for (int from = 0; from < durable; from += each_turn) {
+      int to = std::min(durable, from + each_turn);
+      ours_each += ours_insert(pos, recs, from, to);
+      raw_each += raw_insert_each(raw, recs, from, to);
     }
-  };
-  if (BTRV(kOpOpen, pos, nullptr, nullptr, p.data(), kModeNormal) != 0) return 1;
-  auto t0 = Clock::now();
-  insert_range(0, durable);
-  double ours_insert = durable / seconds_since(t0);
-  (void)BTRV(kOpClose, pos, nullptr, nullptr, nullptr, 0);
-  if (BTRV(kOpOpen, pos, nullptr, nullptr, p.data(), kModeAccelerated) != 0) return 1;
-  t0 = Clock::now();
-  insert_range(durable, n);
-  if (BTRV(kOpClose, pos, nullptr, nullptr, nullptr, 0) != 0) return 1;  // commits the last batch
-  double ours_batch = (n - durable) / seconds_since(t0);
+    (void)BTRV(kOpClose, pos, nullptr, nullptr, nullptr, 0);
+    if (BTRV(kOpOpen, pos, nullptr, nullptr, p.data(), kModeAccelerated) != 0) return 1;
+    sqlite3_exec(raw.db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);  // as an accelerated file
+    const int batch_turn = std::max(1, (n - durable) / 9);
+    for (int from = durable; from < n; from += batch_turn) {
+      int to = std::min(n, from + batch_turn);
+      ours_batch += ours_insert(pos, recs, from, to);
+      raw_batch += raw_insert_batch(raw, recs, from, to);
+    }
+    auto t0 = Clock::now();
+    if (BTRV(kOpClose, pos, nullptr, nullptr, nullptr, 0) != 0) return 1;  // commits the last batch
+    ours_batch += seconds_since(t0);
+    raw_batch += raw_end_batch(std::move(raw_db));
+  }
+  figures.push_back({"insert each", durable / ours_each, durable / raw_each});
+  figures.push_back({"insert batch", (n - durable) / ours_batch, (n - durable) / raw_batch});
   if (BTRV(kOpOpen, pos, nullptr, nullptr, p.data(), kModeReadOnly) != 0) return 1;
 
-  double raw_insert, raw_batch;
-  {
-    Raw raw(dir + "/raw");
-    t0 = Clock::now();
-    for (int i = 0; i < durable; ++i) raw.insert(recs[i], true);
-    raw_insert = durable / seconds_since(t0);
-    sqlite3_exec(raw.db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);  // as an accelerated file
-    t0 = Clock::now();
-    Raw::step(raw.begin, "begin");
-    for (int i = durable; i < n; ++i) raw.insert(recs[i], false);
-    Raw::step(raw.commit, "commit");
-    raw_batch = (n - durable) / seconds_since(t0);
-  }
-  figures.push_back({"insert each", ours_insert, raw_insert});
-  figures.push_back({"insert batch", ours_batch, raw_batch});
-
-  // Scan by key 1.
-  std::string buf(kRecLen, '\0');
-  t0 = Clock::now();
-  int seen = 0;
-  uint16_t len = kRecLen;
-  for (int st = BTRV(kOpGetFirst, pos, buf.data(), &len, key, 1); st == 0;
-       st = BTRV(kOpGetNext, pos, buf.data(), &len, key, 1), len = kRecLen)
-    ++seen;
-  double ours_scan = seen / seconds_since(t0);
-  if (seen != n) std::fprintf(stderr, "scan saw %d of %d\n", seen, n);
+  // The reads, in rounds that take turns at going first, so that neither
+  // side always meets the caches the other left; each side's median.
   sqlite3* db = nullptr;
   if (open_tuned(dir + "/raw", SQLITE_OPEN_READONLY, &db) != SQLITE_OK) return 1;
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);  // one read transaction, as a scan shares one
-  sqlite3_stmt* scan = nullptr;
-  sqlite3_prepare_v2(db,
-                     "SELECT x.k, x.id, r.data FROM key_1 AS x CROSS JOIN records AS r ON r.id = x.id "
-                     "ORDER BY x.k, x.id",
-                     -1, &scan, nullptr);
-  t0 = Clock::now();
-  int raw_seen = 0;
-  while (sqlite3_step(scan) == SQLITE_ROW) {
-    std::memcpy(buf.data(), sqlite3_column_blob(scan, 2), sqlite3_column_bytes(scan, 2));
-    std::memcpy(key, sqlite3_column_blob(scan, 0), sqlite3_column_bytes(scan, 0));
-    ++raw_seen;
-  }
-  double raw_scan = raw_seen / seconds_since(t0);
-  sqlite3_finalize(scan);
-  figures.push_back({"scan key 1", ours_scan, raw_scan});
-
-  // Random Get Equal by key 0.
   std::mt19937 rng(7);
-  std::vector<int> picks(lookups);
+  std::vector<int> picks(n / 2);
   for (int& i : picks) i = static_cast<int>(rng() % n);
-  t0 = Clock::now();
-  for (int i : picks) {
-    std::memcpy(key, recs[i].data() + 1, 39);
-    len = kRecLen;
-    if (BTRV(kOpGetEqual, pos, buf.data(), &len, key, 0) != 0) {
-      std::fprintf(stderr, "get equal failed\n");
-      return 1;
+  std::vector<double> scan_ours, scan_raw, equal_ours, equal_raw;
+  bool same_order = true;
+  for (int r = 0; r < rounds; ++r) {
+    Scanned ours, raw;
+    if (r % 2 == 0) {
+      ours = ours_scan(pos, n);
+      raw = raw_scan(db);
+      equal_ours.push_back(ours_equal(pos, recs, picks));
+      equal_raw.push_back(raw_equal(db, recs, picks));
+    } else {
+      raw = raw_scan(db);
+      ours = ours_scan(pos, n);
+      equal_raw.push_back(raw_equal(db, recs, picks));
+      equal_ours.push_back(ours_equal(pos, recs, picks));
     }
+    scan_ours.push_back(ours.rate);
+    scan_raw.push_back(raw.rate);
+    same_order = same_order && ours.digest == raw.digest;
   }
-  double ours_equal = lookups / seconds_since(t0);
-  sqlite3_stmt* eq = nullptr;
-  sqlite3_prepare_v2(db, "SELECT x.k, r.data FROM key_0 AS x CROSS JOIN records AS r ON r.id = x.id WHERE x.k = ?1",
-                     -1, &eq, nullptr);
-  t0 = Clock::now();
-  for (int i : picks) {
-    std::string k = raw_key(recs[i], 0);
-    sqlite3_bind_blob(eq, 1, k.data(), static_cast<int>(k.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(eq) != SQLITE_ROW) {
-      std::fprintf(stderr, "raw lookup failed\n");
-      return 1;
-    }
-    std::memcpy(buf.data(), sqlite3_column_blob(eq, 1), sqlite3_column_bytes(eq, 1));
-    std::memcpy(key, sqlite3_column_blob(eq, 0), sqlite3_column_bytes(eq, 0));
-    sqlite3_reset(eq);
-  }
-  double raw_equal = lookups / seconds_since(t0);
-  sqlite3_finalize(eq);
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  if (!same_order) std::fprintf(stderr, "the two scans met the records in different orders\n");
   sqlite3_close(db);
-  figures.push_back({"equal key 0", ours_equal, raw_equal});
+  figures.push_back({"scan key 1", median(scan_ours), median(scan_raw)});
+  figures.push_back({"equal key 0", median(equal_ours), median(equal_raw)});
   (void)BTRV(kOpClose, pos, nullptr, nullptr, nullptr, 0);
 
   std::printf("record manager, %d case header records of %d bytes, 13 keys\n", n, kRecLen);
   std::printf("%-14s %14s %14s %8s\n", "", "ours rec/s", "sqlite rec/s", "ratio");
   for (const Figure& f : figures) std::printf("%-14s %14.0f %14.0f %8.2f\n", f.what, f.ours, f.raw, f.ours / f.raw);
   std::printf("insert each: the first %d records, each committed before the call returns (mode 0);\n"
-              "insert batch: the other %d in accelerated mode (mode -1) against one plain transaction\n",
-              durable, n - durable);
+              "insert batch: the other %d in accelerated mode (mode -1) against transactions committed\n"
+              "at the same bounds; scan and equal: the median of %d rounds\n",
+              durable, n - durable, rounds);
   std::string cmd = "rm -rf '" + dir + "'";
   if (std::system(cmd.c_str()) != 0) return 1;
   return 0;

@@ -31,6 +31,7 @@ constexpr uint32_t kBlockMagic = 0x4D52545A;
 // Previous go on from there.
 struct Handle {
   std::unique_ptr<StoredFile> file;
+  const FileSpec* spec = nullptr;  // the file's, for as long as it is open
   uint32_t generation = 0;
   pid_t owner = 0;
   bool read_only = false;
@@ -39,6 +40,10 @@ struct Handle {
   int current_key = kPhysicalOrder;  // key of the last positioning call
   uint32_t current_pos = 0;
   std::string current_ordered;       // its ordered key in current_key
+  // Room kept from one call to the next: the key a Get looks for, and the
+  // ordered keys of the record an Insert or Update writes.
+  std::string wanted;
+  OrderedKeys keys;
 };
 
 struct Manager {
@@ -120,30 +125,34 @@ void close_all_at_exit() {
   return kStatusOk;
 }
 
-OrderedKeys ordered_keys_of(const FileSpec& spec, const uint8_t* record) {
-  OrderedKeys keys(spec.keys.size());
+// Fills `*keys` with the ordered keys of `record`, one per key of the file;
+// the strings already in it keep their room.
+void fill_ordered_keys(const FileSpec& spec, std::string_view record, OrderedKeys* keys) {
+  const uint8_t* rec = reinterpret_cast<const uint8_t*>(record.data());
+  keys->resize(spec.keys.size());
   for (size_t k = 0; k < spec.keys.size(); ++k) {
     const KeyDef& key = spec.keys[k];
-    std::string stored = extract_key(spec, key, record);
-    const uint8_t* s = reinterpret_cast<const uint8_t*>(stored.data());
-    if (!is_null_key(key, s)) keys[k] = encode_key(spec, key, s);
+    std::optional<std::string>& out = (*keys)[k];
+    if (is_null_record_key(key, rec)) {
+      out.reset();
+      continue;
+    }
+    if (!out) out.emplace();
+    encode_record_key(spec, key, rec, &*out);
   }
-  return keys;
 }
 
 bool valid_key(const Handle& h, int key_num) {
-  return key_num >= 0 && key_num < static_cast<int>(h.file->spec().keys.size());
+  return key_num >= 0 && key_num < static_cast<int>(h.spec->keys.size());
 }
 
 // A record read back must hold at least the record length, or the key
 // segments would lie outside it.
-bool well_formed(const Handle& h, std::string_view record) {
-  return record.size() >= h.file->spec().record_length;
-}
+bool well_formed(const Handle& h, std::string_view record) { return record.size() >= h.spec->record_length; }
 
 void put_key(const Handle& h, int key_num, std::string_view record, void* key_buf) {
   if (key_buf == nullptr || !valid_key(h, key_num)) return;
-  (void)extract_key_into(h.file->spec().keys[key_num], reinterpret_cast<const uint8_t*>(record.data()),
+  (void)extract_key_into(h.spec->keys[key_num], reinterpret_cast<const uint8_t*>(record.data()),
                          static_cast<uint8_t*>(key_buf));
 }
 
@@ -157,11 +166,15 @@ void make_current(Handle& h, int key_num, uint32_t pos, std::string_view ordered
   h.current_ordered.assign(ordered);
 }
 
-std::string ordered_key_of(const Handle& h, int key_num, std::string_view record) {
-  const FileSpec& spec = h.file->spec();
-  const KeyDef& key = spec.keys[key_num];
-  std::string stored = extract_key(spec, key, reinterpret_cast<const uint8_t*>(record.data()));
-  return encode_key(spec, key, reinterpret_cast<const uint8_t*>(stored.data()));
+// The same for a record positioned on by key `key_num` (a valid key): its
+// ordered key is taken from the record.
+void make_record_current(Handle& h, int key_num, uint32_t pos, std::string_view record) {
+  h.has_current = true;
+  h.current_deleted = false;
+  h.current_key = key_num;
+  h.current_pos = pos;
+  encode_record_key(*h.spec, h.spec->keys[key_num], reinterpret_cast<const uint8_t*>(record.data()),
+                    &h.current_ordered);
 }
 
 // Hands a found record to the caller: record into the data buffer (unless
@@ -196,6 +209,7 @@ std::string ordered_key_of(const Handle& h, int key_num, std::string_view record
   st = engine_for(path)->open(path, mode == kModeExclusive, no_wait ? 0 : kOpenWaitMs, mode == kModeAccelerated,
                             &h->file);
   if (st != kStatusOk) return st;
+  h->spec = &h->file->spec();
   h->generation = m.next_generation++;
   h->owner = current_pid();
   h->read_only = mode == kModeReadOnly || h->file->read_only();
@@ -227,7 +241,7 @@ std::string ordered_key_of(const Handle& h, int key_num, std::string_view record
   uint32_t count = 0;
   int st = h.file->count(&count);
   if (st != kStatusOk) return st;
-  std::string out = serialize_file_spec(h.file->spec(), count);
+  std::string out = serialize_file_spec(*h.spec, count);
   if (data_buf == nullptr || data_len == nullptr || *data_len < out.size()) return kStatusDataBufferTooShort;
   std::memcpy(data_buf, out.data(), out.size());
   *data_len = static_cast<uint16_t>(out.size());
@@ -235,7 +249,7 @@ std::string ordered_key_of(const Handle& h, int key_num, std::string_view record
 }
 
 [[nodiscard]] int op_get(Handle& h, int op, bool key_only, void* data_buf, uint16_t* data_len, void* key_buf, int key_num) {
-  const FileSpec& spec = h.file->spec();
+  const FileSpec& spec = *h.spec;
   FoundEntry e;
   int st;
   if (op == kOpGetNext || op == kOpGetPrevious) {
@@ -247,7 +261,8 @@ std::string ordered_key_of(const Handle& h, int key_num, std::string_view record
       st = h.file->read(h.current_pos, &cur);
       if (st != kStatusOk) return st == kStatusInvalidRecordAddress ? kStatusInvalidPositioning : st;
       if (!well_formed(h, cur.record)) return kStatusIoError;
-      h.current_ordered = ordered_key_of(h, key_num, cur.record);
+      encode_record_key(spec, spec.keys[key_num], reinterpret_cast<const uint8_t*>(cur.record.data()),
+                        &h.current_ordered);
       h.current_key = key_num;
     }
     key_num = h.current_key;
@@ -256,10 +271,11 @@ std::string ordered_key_of(const Handle& h, int key_num, std::string_view record
   } else {
     if (!valid_key(h, key_num)) return kStatusInvalidKeyNumber;
     const KeyDef& key = spec.keys[key_num];
-    std::string wanted;
+    std::string& wanted = h.wanted;
+    wanted.clear();
     if (op != kOpGetFirst && op != kOpGetLast) {
       if (key_buf == nullptr) return kStatusInvalidKeyLength;
-      wanted = encode_key(spec, key, static_cast<const uint8_t*>(key_buf));
+      encode_key_into(spec, key, static_cast<const uint8_t*>(key_buf), &wanted);
     }
     SeekMode mode = SeekMode::kFirst;
     switch (op) {
@@ -319,18 +335,16 @@ std::string ordered_key_of(const Handle& h, int key_num, std::string_view record
   FoundEntry e;
   int st = h.file->read(pos, &e);
   if (st != kStatusOk) return st;
-  if (!well_formed(h, e.record)) return kStatusIoError;
-  std::string ordered = ordered_key_of(h, key_num, e.record);
   st = deliver(h, key_num, e, false, data_buf, data_len, key_buf);
   if (st != kStatusOk) return st;
-  make_current(h, key_num, pos, ordered);
+  make_record_current(h, key_num, pos, e.record);
   return kStatusOk;
 }
 
 // The record the caller hands to Insert or Update: the record length, or
 // all of the data given in a file of variable-length records.
 [[nodiscard]] int record_of(const Handle& h, const void* data_buf, const uint16_t* data_len, std::string_view* record) {
-  const FileSpec& spec = h.file->spec();
+  const FileSpec& spec = *h.spec;
   if (data_buf == nullptr || data_len == nullptr || *data_len < spec.record_length) return kStatusDataBufferTooShort;
   size_t n = (spec.file_flags & kFileVariableLength) ? *data_len : spec.record_length;
   *record = std::string_view(static_cast<const char*>(data_buf), n);
@@ -339,17 +353,17 @@ std::string ordered_key_of(const Handle& h, int key_num, std::string_view record
 
 [[nodiscard]] int op_insert(Handle& h, const void* data_buf, const uint16_t* data_len, void* key_buf, int key_num) {
   if (h.read_only) return kStatusAccessDenied;
-  bool keyed = !h.file->spec().keys.empty();
+  bool keyed = !h.spec->keys.empty();
   if (keyed && !valid_key(h, key_num)) return kStatusInvalidKeyNumber;
   std::string_view record;
   int st = record_of(h, data_buf, data_len, &record);
   if (st != kStatusOk) return st;
-  OrderedKeys keys = ordered_keys_of(h.file->spec(), reinterpret_cast<const uint8_t*>(record.data()));
+  fill_ordered_keys(*h.spec, record, &h.keys);
   uint32_t pos = 0;
-  st = h.file->insert(record, keys, &pos);
+  st = h.file->insert(record, h.keys, &pos);
   if (st != kStatusOk) return st;
   if (keyed) {
-    make_current(h, key_num, pos, ordered_key_of(h, key_num, record));
+    make_record_current(h, key_num, pos, record);
     put_key(h, key_num, record, key_buf);
   } else {
     make_current(h, kPhysicalOrder, pos, {});
@@ -362,7 +376,7 @@ std::string ordered_key_of(const Handle& h, int key_num, std::string_view record
 KeysOfRecord stored_keys_of(const Handle& h) {
   return [&h](std::string_view record, OrderedKeys* keys) {
     if (!well_formed(h, record)) return false;
-    *keys = ordered_keys_of(h.file->spec(), reinterpret_cast<const uint8_t*>(record.data()));
+    fill_ordered_keys(*h.spec, record, keys);
     return true;
   };
 }
@@ -376,10 +390,12 @@ KeysOfRecord stored_keys_of(const Handle& h) {
   int st = record_of(h, data_buf, data_len, &record);
   if (st != kStatusOk) return st;
   if (!h.has_current || h.current_deleted) return kStatusInvalidPositioning;
-  OrderedKeys keys = ordered_keys_of(h.file->spec(), reinterpret_cast<const uint8_t*>(record.data()));
-  st = write_status(h.file->update(h.current_pos, stored_keys_of(h), record, keys));
+  fill_ordered_keys(*h.spec, record, &h.keys);
+  st = write_status(h.file->update(h.current_pos, stored_keys_of(h), record, h.keys));
   if (st != kStatusOk) return st;
-  if (h.current_key != kPhysicalOrder) h.current_ordered = ordered_key_of(h, h.current_key, record);
+  if (h.current_key != kPhysicalOrder)
+    encode_record_key(*h.spec, h.spec->keys[h.current_key], reinterpret_cast<const uint8_t*>(record.data()),
+                      &h.current_ordered);
   put_key(h, key_num, record, key_buf);
   return kStatusOk;
 }
@@ -478,7 +494,7 @@ int btrv_insert_many(void* pos_blk, const std::vector<std::string>& records, siz
     refused = r.size() > 0xFFFF ? static_cast<int>(kStatusInvalidRecordLength) : record_of(*h, r.data(), &len, &record);
     if (refused != kStatusOk) break;
     views.push_back(record);
-    keys.push_back(ordered_keys_of(h->file->spec(), reinterpret_cast<const uint8_t*>(record.data())));
+    fill_ordered_keys(*h->spec, record, &keys.emplace_back());
   }
   int st = h->file->insert_many(views, keys, inserted);
   return st != kStatusOk ? st : refused;
@@ -491,7 +507,7 @@ int btrv_prefetch(void* pos_blk, int key_num, const std::vector<std::string>& ke
   Handle* h = find_handle(m, pos_blk);
   if (h == nullptr) return kStatusFileNotOpen;
   if (!valid_key(*h, key_num)) return kStatusInvalidKeyNumber;
-  const FileSpec& spec = h->file->spec();
+  const FileSpec& spec = *h->spec;
   const KeyDef& key = spec.keys[static_cast<size_t>(key_num)];
   std::vector<std::string> wanted;
   wanted.reserve(key_values.size());

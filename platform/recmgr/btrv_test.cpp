@@ -395,6 +395,51 @@ TEST_P(RecmgrFiles, AcceleratedInsertsKeepEveryAcceptedRecord) {
   ASSERT_EQ(f.close(), 0);
 }
 
+// A record refused for a unique key that is not its first leaves none of
+// the key rows written before the refusal, whether each insert commits,
+// the inserts share a batch or the caller's transaction: the next record,
+// which may take the refused one's position, is found once under each key.
+TEST_P(RecmgrFiles, RefusalOnALaterUniqueKeyLeavesNoKeyBehind) {
+  const uint16_t dup = kSegDuplicates | kSegModifiable;
+  const std::string spec = build_file_spec(kLen, {{{29, 4, dup | kSegBinary}}, {{1, 10, kSegModifiable}}});
+  auto rec = [](const char* name, uint32_t amount) { return make_rec(name, 1, {1, 1, 2000}, "g", kNoDate, amount); };
+  struct Case {
+    const char* what;
+    int mode;
+    bool transaction;
+  } cases[] = {{"each committed", kModeNormal, false},
+               {"accelerated", kModeAccelerated, false},
+               {"in a transaction", kModeNormal, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = make_scratch_dir() + "/f";
+    ASSERT_EQ(create_file(path, spec), 0);
+    Open f;
+    ASSERT_EQ(f.open(path, c.mode), 0);
+    if (c.transaction) {
+      ASSERT_EQ(f.call(kOpBeginTransaction, 0), 0);
+    }
+    ASSERT_EQ(f.insert(rec("ABLE", 10)), 0);
+    ASSERT_EQ(f.insert(rec("BAKER", 20)), 0);
+    EXPECT_EQ(f.insert(rec("BAKER", 30)), kStatusDuplicateKey);
+    ASSERT_EQ(f.insert(rec("CHARLIE", 40)), 0);
+    if (c.transaction) {
+      ASSERT_EQ(f.call(kOpEndTransaction, 0), 0);
+    }
+    ASSERT_EQ(f.close(), 0);
+    ASSERT_EQ(f.open(path, kModeReadOnly), 0);
+    for (int key : {0, 1}) {
+      ASSERT_EQ(f.get(kOpGetFirst, key), 0);
+      std::vector<std::string> names{name_of(f.data)};
+      for (const std::string& n : f.walk(kOpGetNext, key)) names.push_back(n);
+      EXPECT_EQ(names, (std::vector<std::string>{"ABLE", "BAKER", "CHARLIE"})) << key;
+    }
+    const uint32_t refused = 30;
+    EXPECT_EQ(f.get(kOpGetEqual, 0, std::string(reinterpret_cast<const char*>(&refused), 4)), kStatusKeyNotFound);
+    ASSERT_EQ(f.close(), 0);
+  }
+}
+
 TEST_P(RecmgrFiles, Paths) {
   std::string dir = make_scratch_dir();
   Open f;

@@ -89,35 +89,64 @@ std::string extract_key(const FileSpec&, const KeyDef& key, const uint8_t* recor
 }
 
 std::string encode_key(const FileSpec& spec, const KeyDef& key, const uint8_t* stored) {
-  size_t total = 0;
-  for (const SpecSegment& seg : key.segments) total += seg.length;
-  std::string out(total, '\0');
-  uint8_t* to = reinterpret_cast<uint8_t*>(out.data());
+  std::string out;
+  encode_key_into(spec, key, stored, &out);
+  return out;
+}
+
+void encode_key_into(const FileSpec& spec, const KeyDef& key, const uint8_t* stored, std::string* out) {
+  out->resize(key.length);
+  uint8_t* to = reinterpret_cast<uint8_t*>(out->data());
   for (const SpecSegment& seg : key.segments) {
     encode_segment(spec, seg, stored, to);
     stored += seg.length;
     to += seg.length;
   }
-  return out;
 }
 
-bool is_null_key(const KeyDef& key, const uint8_t* stored) {
+void encode_record_key(const FileSpec& spec, const KeyDef& key, const uint8_t* record, std::string* out) {
+  out->resize(key.length);
+  uint8_t* to = reinterpret_cast<uint8_t*>(out->data());
+  for (const SpecSegment& seg : key.segments) {
+    encode_segment(spec, seg, record + seg.position - 1, to);
+    to += seg.length;
+  }
+}
+
+namespace {
+
+// Whether the key is a null key, its segments' bytes found by `bytes_of`
+// (segment index, segment start offset within the stored key).
+template <typename BytesOf>
+bool null_key(const KeyDef& key, BytesOf bytes_of) {
   if (!key.null_all && !key.null_any) return false;
   bool all_null = true;
   bool any_null = false;
+  size_t at = 0;
   for (const SpecSegment& seg : key.segments) {
+    const uint8_t* bytes = bytes_of(seg, at);
+    at += seg.length;
     bool is_null = true;
     for (size_t i = 0; i < seg.length; ++i) {
-      if (stored[i] != seg.null_value) {
+      if (bytes[i] != seg.null_value) {
         is_null = false;
         break;
       }
     }
-    stored += seg.length;
     if ((seg.flags & kSegNullAll) && !is_null) all_null = false;
     if ((seg.flags & kSegNullAny) && is_null) any_null = true;
   }
   return (key.null_all && all_null) || (key.null_any && any_null);
+}
+
+}  // namespace
+
+bool is_null_key(const KeyDef& key, const uint8_t* stored) {
+  return null_key(key, [stored](const SpecSegment&, size_t at) { return stored + at; });
+}
+
+bool is_null_record_key(const KeyDef& key, const uint8_t* record) {
+  return null_key(key, [record](const SpecSegment& seg, size_t) { return record + seg.position - 1; });
 }
 
 }  // namespace zt

@@ -25,9 +25,17 @@ size_t extract_key_into(const KeyDef& key, const uint8_t* record, uint8_t* out);
 // The ordered form of a key given in its stored form (`stored` holds
 // key.length bytes).
 std::string encode_key(const FileSpec& spec, const KeyDef& key, const uint8_t* stored);
+// The same into `*out`, whose room is kept from one call to the next.
+void encode_key_into(const FileSpec& spec, const KeyDef& key, const uint8_t* stored, std::string* out);
+// The ordered form of `key` taken straight from `record` (which holds at
+// least the file's record length) into `*out`: what encode_key gives for
+// extract_key's stored form, without the stored form in between.
+void encode_record_key(const FileSpec& spec, const KeyDef& key, const uint8_t* record, std::string* out);
 
 // True when the record stays out of the key's index: every segment flagged
 // kSegNullAll holds its null value, or any segment flagged kSegNullAny does.
 bool is_null_key(const KeyDef& key, const uint8_t* stored);
+// The same for the key as it lies in `record`.
+bool is_null_record_key(const KeyDef& key, const uint8_t* record);
 
 }  // namespace zt

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include <cstddef>
-#include <cstring>
+#include <cstdint>
 #include <string>
 
 namespace zt {
@@ -40,12 +40,12 @@ class SqliteCommitWatch {
     struct stat st;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= static_cast<off_t>(kWalIndexHeaderBytes)) {
       void* p = mmap(nullptr, kWalIndexHeaderBytes, PROT_READ, MAP_SHARED, fd, 0);
-      if (p != MAP_FAILED) header_ = static_cast<const unsigned char*>(p);
+      if (p != MAP_FAILED) header_ = static_cast<const uint64_t*>(p);
     }
     ::close(fd);
   }
   void unmap() {
-    if (header_ != nullptr) munmap(const_cast<unsigned char*>(header_), kWalIndexHeaderBytes);
+    if (header_ != nullptr) munmap(const_cast<uint64_t*>(header_), kWalIndexHeaderBytes);
     header_ = nullptr;
     taken_ = false;
   }
@@ -57,18 +57,23 @@ class SqliteCommitWatch {
   // False only when the header is known to be the one taken.
   bool changed() const {
     if (!taken_) return true;
-    unsigned char now[kWalIndexHeaderBytes];
-    load(now);
-    return std::memcmp(now, seen_, sizeof now) != 0;
+    __atomic_thread_fence(__ATOMIC_ACQUIRE);
+    uint64_t diff = 0;
+    for (size_t i = 0; i < kHeaderWords; ++i) diff |= __atomic_load_n(header_ + i, __ATOMIC_RELAXED) ^ seen_[i];
+    return diff != 0;
   }
 
  private:
-  void load(unsigned char* out) const {
+  // The header read a word at a time: the map starts on a page, so every
+  // word is aligned.
+  static constexpr size_t kHeaderWords = kWalIndexHeaderBytes / sizeof(uint64_t);
+  static_assert(kHeaderWords * sizeof(uint64_t) == kWalIndexHeaderBytes);
+  void load(uint64_t* out) const {
     __atomic_thread_fence(__ATOMIC_ACQUIRE);
-    for (size_t i = 0; i < kWalIndexHeaderBytes; ++i) out[i] = __atomic_load_n(header_ + i, __ATOMIC_RELAXED);
+    for (size_t i = 0; i < kHeaderWords; ++i) out[i] = __atomic_load_n(header_ + i, __ATOMIC_RELAXED);
   }
-  const unsigned char* header_ = nullptr;
-  unsigned char seen_[kWalIndexHeaderBytes] = {};
+  const uint64_t* header_ = nullptr;
+  uint64_t seen_[kHeaderWords] = {};
   bool taken_ = false;
 };
 

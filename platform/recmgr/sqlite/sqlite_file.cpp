@@ -91,8 +91,11 @@ int SqliteFile::step_scan(FoundEntry* found) {
   found->ordered_key = std::string_view(static_cast<const char*>(k), sqlite3_column_bytes(scan_, 0));
   const void* d = sqlite3_column_blob(scan_, 2);
   found->record = std::string_view(static_cast<const char*>(d), sqlite3_column_bytes(scan_, 2));
-  if (d == nullptr && found->record.size() != 0) return kStatusIoError;
-  scan_last_key_.assign(found->ordered_key);
+  if ((k == nullptr && !found->ordered_key.empty()) || (d == nullptr && !found->record.empty())) {
+    end_scan();  // the row cannot be read: no scan goes on past it
+    return kStatusIoError;
+  }
+  scan_last_key_ = found->ordered_key;
   scan_last_pos_ = found->position;
   return kStatusOk;
 }
@@ -255,21 +258,6 @@ int SqliteFile::write_keys(uint32_t position, const OrderedKeys& old_keys, const
   return kStatusOk;
 }
 
-// 5 when a unique key of `keys` is taken already.
-int SqliteFile::check_unique(const OrderedKeys& keys) {
-  for (size_t k = 0; k < spec_.keys.size() && k < keys.size(); ++k) {
-    if (!is_unique(static_cast<int>(k)) || !keys[k]) continue;
-    int st = prepare_on_key(&find_key_[k], "SELECT 1 FROM ", k, " WHERE k = ?1");
-    if (st != kStatusOk) return st;
-    sqlite3_bind_blob(find_key_[k], 1, keys[k]->data(), static_cast<int>(keys[k]->size()), SQLITE_STATIC);
-    int rc = sqlite3_step(find_key_[k]);
-    sqlite3_reset(find_key_[k]);
-    if (rc == SQLITE_ROW) return kStatusDuplicateKey;
-    if (rc != SQLITE_DONE) return sqlite_status(rc);
-  }
-  return kStatusOk;
-}
-
 // Starts a write that may join the batch: in a batching file the open
 // batch, or a new one; otherwise a transaction of its own.
 int SqliteFile::begin_batched() {
@@ -319,6 +307,23 @@ int SqliteFile::write_record_rows(std::string_view record, const OrderedKeys& ke
   return write_keys(static_cast<uint32_t>(*id), {}, keys);
 }
 
+// Takes back what a failed insert wrote of itself (its record row `id`, 0
+// when it wrote none, and its key rows), leaving the rest of the open
+// transaction as it was.  False when the transaction is gone or the rows
+// could not be taken back.
+bool SqliteFile::undo_record_rows(sqlite3_int64 id, const OrderedKeys& keys) {
+  if (sqlite3_get_autocommit(db_)) return false;
+  if (id == 0) return true;
+  // Rows of keys not written yet delete nothing.
+  int st = write_keys(static_cast<uint32_t>(id), keys, {});
+  if (st == kStatusOk) st = prepare(&delete_rec_, "DELETE FROM records WHERE id = ?1");
+  if (st != kStatusOk) return false;
+  sqlite3_bind_int64(delete_rec_, 1, id);
+  st = sqlite_status(sqlite3_step(delete_rec_));
+  sqlite3_reset(delete_rec_);
+  return st == kStatusOk;
+}
+
 int SqliteFile::insert(std::string_view record, const OrderedKeys& keys, uint32_t* position) {
   if (txn_lost_) return kStatusIoError;
   if (in_txn_) {
@@ -327,35 +332,24 @@ int SqliteFile::insert(std::string_view record, const OrderedKeys& keys, uint32_
     end_scan();
     sqlite3_int64 id = 0;
     int st = write_record_rows(record, keys, &id);
-    const bool record_written = id != 0;
     if (st == kStatusOk) {
       *position = static_cast<uint32_t>(id);
       return kStatusOk;
     }
-    if (!sqlite3_get_autocommit(db_) && record_written) {
-      // Rows of keys not written yet delete nothing.
-      int undo = write_keys(static_cast<uint32_t>(id), keys, {});
-      if (undo == kStatusOk) undo = prepare(&delete_rec_, "DELETE FROM records WHERE id = ?1");
-      if (undo == kStatusOk) {
-        sqlite3_bind_int64(delete_rec_, 1, id);
-        undo = sqlite_status(sqlite3_step(delete_rec_));
-        sqlite3_reset(delete_rec_);
-      }
-      if (undo != kStatusOk) lose_transaction_on(SQLITE_ERROR);
-    }
-    lose_transaction_on(SQLITE_OK);
+    if (!undo_record_rows(id, keys)) lose_transaction_on(SQLITE_ERROR);
     return st;
   }
   int st = begin_batched();
   if (st != kStatusOk) return st;
-  if (batch_.enabled()) {
-    // A refused insert must leave the batch whole: look for duplicates
-    // first, so that nothing is written for it.
-    st = check_unique(keys);
-    if (st != kStatusOk) return st;
-  }
   sqlite3_int64 id = 0;
   st = write_record_rows(record, keys, &id);
+  if (st == kStatusDuplicateKey && batch_.enabled()) {
+    // A refused insert leaves the batch whole: what it wrote of itself is
+    // taken back, the batch goes on.  When that fails the batch is lost
+    // (end_batched rolls it back), a failure of the file, not a refusal.
+    if (undo_record_rows(id, keys)) return st;
+    st = kStatusIoError;
+  }
   st = end_batched(st);
   if (st != kStatusOk) return st;
   *position = static_cast<uint32_t>(id);

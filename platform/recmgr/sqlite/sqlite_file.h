@@ -35,7 +35,6 @@ class SqliteFile : public StoredFile {
     size_t n = spec_.keys.size() + 1;
     seek_.assign(n * kSeekModes, nullptr);
     insert_key_.assign(n, nullptr);
-    find_key_.assign(n, nullptr);
     delete_key_.assign(n, nullptr);
   }
   ~SqliteFile() override {
@@ -46,7 +45,7 @@ class SqliteFile : public StoredFile {
     (void)flush_batch();
     end_read();
     watch_.unmap();
-    for (auto* v : {&seek_, &insert_key_, &delete_key_, &find_key_})
+    for (auto* v : {&seek_, &insert_key_, &delete_key_})
       for (sqlite3_stmt* s : *v) sqlite3_finalize(s);
     for (sqlite3_stmt* s : {begin_, commit_, rollback_, begin_read_, end_read_, insert_rec_, update_rec_,
                             delete_rec_, read_, count_, savepoint_, release_, rollback_to_})
@@ -100,19 +99,19 @@ class SqliteFile : public StoredFile {
   [[nodiscard]] int end_write(int st);
   void lose_transaction_on(int rc);
   [[nodiscard]] int close_transaction(bool make);
-  [[nodiscard]] int check_unique(const OrderedKeys& keys);
   [[nodiscard]] int stored_keys(uint32_t position, const KeysOfRecord& keys_of, OrderedKeys* keys);
   [[nodiscard]] int write_keys(uint32_t position, const OrderedKeys& old_keys, const OrderedKeys& keys);
   // Writes a new record's row and its key rows in the open transaction;
   // `*id` the row written (0 when none was), also when its key rows fail.
   [[nodiscard]] int write_record_rows(std::string_view record, const OrderedKeys& keys, sqlite3_int64* id);
+  [[nodiscard]] bool undo_record_rows(sqlite3_int64 id, const OrderedKeys& keys);
   bool is_unique(int key) const { return key >= 0 && !spec_.keys[key].duplicates; }
 
   sqlite3* db_;
   FileSpec spec_;
   FileLock lock_;
   std::vector<sqlite3_stmt*> seek_;  // [(key + 1) * kSeekModes + mode]
-  std::vector<sqlite3_stmt*> insert_key_, delete_key_, find_key_;  // [key]
+  std::vector<sqlite3_stmt*> insert_key_, delete_key_;  // [key]
   sqlite3_stmt *begin_ = nullptr, *commit_ = nullptr, *rollback_ = nullptr;
   // The read transaction the reads share, and when it began.
   sqlite3_stmt *begin_read_ = nullptr, *end_read_ = nullptr;
@@ -132,11 +131,12 @@ class SqliteFile : public StoredFile {
   std::string read_record_;  // the record Read returned last
 
   // The scan in progress: the statement last stepped and the entry it
-  // returned last.
+  // returned last (its key seen in the statement's row, which stays as it
+  // is until the statement is stepped on or reset).
   sqlite3_stmt* scan_ = nullptr;
   int scan_key_ = 0;
   bool scan_forward_ = true;
-  std::string scan_last_key_;
+  std::string_view scan_last_key_;
   uint32_t scan_last_pos_ = 0;
   std::string seek_key_;  // the key the scan's statement is bound to
 };
