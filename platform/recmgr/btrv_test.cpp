@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/recmgr/data_file.h"
 #include "platform/recmgr/pg_connection.h"
+#include "platform/recmgr/storage.h"
 #include "platform/recmgr/recmgr_testutil.h"
 
 namespace zt {
@@ -919,6 +921,89 @@ TEST_P(RecmgrProcesses, ExclusiveOpenKeepsOthersOut) {
   ASSERT_EQ(normal.close(), 0);
 }
 
+// The opens and guards of one process exclude each other exactly as those
+// of two processes do, though on the server they share one session; and
+// Close lets go at once while the process goes on.
+TEST_P(RecmgrProcesses, OneProcessesOpensAndGuardsExcludeAsAnothersWould) {
+  std::string dir = make_scratch_dir();
+  std::string path = dir + "/cases";
+  ASSERT_EQ(create_file(path, cases_spec()), 0);
+  const int no_wait = kOpOpen + kOpNoWaitBias;
+  Open first, second, third;
+  ASSERT_EQ(first.open(path), 0);
+  ASSERT_EQ(second.open(path, kModeReadOnly), 0);
+  EXPECT_EQ(third.open(path, kModeExclusive, no_wait), kStatusFileInUse);
+  EXPECT_EQ(create_file(path, cases_spec()), kStatusFileInUse);  // a replacing Create
+  ASSERT_EQ(first.close(), 0);
+  EXPECT_EQ(third.open(path, kModeExclusive, no_wait), kStatusFileInUse);  // the second holds it still
+  auto exclusive_elsewhere = [&] {
+    return exit_code_of(spawn_child([&] {
+      Open f;
+      return f.open(path, kModeExclusive, no_wait) == 0 && f.close() == 0 ? 0 : 1;
+    }));
+  };
+  EXPECT_EQ(exclusive_elsewhere(), 1);
+  ASSERT_EQ(second.close(), 0);
+  EXPECT_EQ(exclusive_elsewhere(), 0);
+  ASSERT_EQ(third.open(path, kModeExclusive, no_wait), 0);
+  EXPECT_EQ(first.open(path, kModeReadOnly, no_wait), kStatusFileInUse);
+  EXPECT_EQ(third.insert(numbered_rec(1)), 0);
+  ASSERT_EQ(third.close(), 0);
+
+  std::unique_ptr<FileGuard> guard, again;
+  GuardFailure why;
+  ASSERT_EQ(try_data_file_guard(dir + "/sortfile", &guard, &why), 0);
+  EXPECT_EQ(try_data_file_guard(dir + "/sortfile", &again, &why), kStatusFileInUse);
+  guard.reset();
+  EXPECT_EQ(try_data_file_guard(dir + "/sortfile", &again, &why), 0);
+}
+
+// A process killed while it holds files open, one of them exclusively,
+// and a guard: the next process opens and guards them, waiting no longer
+// than an open's wait.
+TEST_P(RecmgrProcesses, KilledHolderLetsGoOfItsFilesAndGuard) {
+  std::string dir = make_scratch_dir();
+  std::string shared = dir + "/cases", alone = dir + "/notes", guarded = dir + "/sortfile";
+  ASSERT_EQ(create_file(shared, cases_spec()), 0);
+  ASSERT_EQ(create_file(alone, cases_spec()), 0);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t holder = spawn_child([&] {
+    close(fds[0]);
+    Open a, b;
+    std::unique_ptr<FileGuard> guard;
+    GuardFailure why;
+    if (a.open(shared) != 0 || b.open(alone, kModeExclusive) != 0) return 1;
+    if (try_data_file_guard(guarded, &guard, &why) != 0) return 2;
+    if (a.insert(numbered_rec(1)) != 0) return 3;
+    char ready = 'y';
+    if (write(fds[1], &ready, 1) != 1) return 4;
+    for (;;) pause();
+  });
+  close(fds[1]);
+  char ready = 'n';
+  ASSERT_EQ(read(fds[0], &ready, 1), 1);
+  close(fds[0]);
+  const int no_wait = kOpOpen + kOpNoWaitBias;
+  Open f;
+  std::unique_ptr<FileGuard> guard;
+  GuardFailure why;
+  EXPECT_EQ(f.open(shared, kModeExclusive, no_wait), kStatusFileInUse);
+  EXPECT_EQ(f.open(alone, kModeReadOnly, no_wait), kStatusFileInUse);
+  EXPECT_EQ(try_data_file_guard(guarded, &guard, &why), kStatusFileInUse);
+  kill(holder, SIGKILL);
+  int status;
+  waitpid(holder, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(f.open(alone, kModeExclusive), 0);  // with the open's wait
+  ASSERT_EQ(f.close(), 0);
+  ASSERT_EQ(f.open(shared, kModeExclusive), 0);
+  ASSERT_EQ(f.get(kOpGetFirst, 0), 0);
+  EXPECT_EQ(name_of(f.data), "R0000001");
+  ASSERT_EQ(f.close(), 0);
+  EXPECT_EQ(try_data_file_guard(guarded, &guard, &why), 0);
+}
+
 // A writer meets a record another writer has not committed yet (a batch
 // of accelerated inserts holding the same unique key): it waits for the
 // other, then answers what the committed file says; a holder that does
@@ -996,8 +1081,9 @@ TEST_P(RecmgrProcesses, KilledWriterLosesNothingAcknowledged) {
 }
 
 // The server ends the sessions of the firm's clients (a restart, an
-// administrator): the next call on an open file answers 91, and the file
-// opens again once the server is back.
+// administrator): the next call on an open file answers 91, and files and
+// guards open again once the server is back, the first open after the
+// loss included.
 TEST(RecmgrServer, LostSessionAnswersUnreachable) {
   EngineChoice server(Engine::kServer);
   if (!server.available()) GTEST_SKIP() << "no test database server: set ZT_TEST_PGSERVER (make test starts one)";
@@ -1009,21 +1095,33 @@ TEST(RecmgrServer, LostSessionAnswersUnreachable) {
   ASSERT_EQ(f.get(kOpGetFirst, 0), 0);
   PgConnection admin;
   ASSERT_EQ(admin.connect(test_server_conninfo(), 3000), 0);
-  // The session that holds this file's open lock, and no other test's.
-  PgResult ended;
-  ASSERT_EQ(admin.exec("",
-                       "SELECT pg_terminate_backend(l.pid) FROM pg_locks l JOIN zt_files f ON l.locktype = 'advisory' "
-                       "AND l.classid = 23124 AND l.objid = f.id AND l.objsubid = 2 WHERE f.path = $1",
-                       {PgParam::of_bytes(path)}, &ended),
-            0);
-  ASSERT_EQ(ended.rows(), 1);
+  // Ends the session that holds this file's open lock, and no other test's.
+  auto end_session = [&] {
+    PgResult ended;
+    ASSERT_EQ(admin.exec("",
+                         "SELECT pg_terminate_backend(l.pid) FROM pg_locks l JOIN zt_files f ON l.locktype = "
+                         "'advisory' AND l.classid = 23124 AND l.objid = f.id AND l.objsubid = 2 WHERE f.path = $1",
+                         {PgParam::of_bytes(path)}, &ended),
+              0);
+    ASSERT_EQ(ended.rows(), 1);
+  };
+  end_session();
+  // The first use after the loss is a guard, then an open.
+  std::unique_ptr<FileGuard> guard;
+  GuardFailure why;
+  EXPECT_EQ(try_data_file_guard(path + ".sort", &guard, &why), 0);
   EXPECT_EQ(f.get(kOpGetNext, 0), kStatusServerUnreachable);
   EXPECT_EQ(f.insert(numbered_rec(9)), kStatusServerUnreachable);
   EXPECT_EQ(f.close(), 0);
   ASSERT_EQ(f.open(path), 0);
-  ASSERT_EQ(f.get(kOpGetFirst, 0), 0);
-  EXPECT_EQ(f.walk(kOpGetNext, 0).size(), 2u);
-  ASSERT_EQ(f.close(), 0);
+  end_session();
+  Open other;
+  ASSERT_EQ(other.open(path), 0);
+  ASSERT_EQ(other.get(kOpGetFirst, 0), 0);
+  EXPECT_EQ(other.walk(kOpGetNext, 0).size(), 2u);
+  ASSERT_EQ(other.close(), 0);
+  EXPECT_EQ(f.get(kOpGetFirst, 0), kStatusServerUnreachable);
+  EXPECT_EQ(f.close(), 0);
 }
 
 // The server session that holds the open lock of the file at `path`.
@@ -1257,6 +1355,40 @@ TEST_P(RecmgrTransactions, CloseAndKillLeaveTheFileAsItWas) {
   ASSERT_EQ(f_.insert(numbered_rec(1)), 0);
   ASSERT_EQ(control(kOpEndTransaction), 0);
   EXPECT_EQ(seen_by_another(), 2u);
+}
+
+// A transaction covers its own file only: another file's writes in the
+// same process go in at once and stay whatever becomes of it.
+TEST_P(RecmgrTransactions, TakesInNoOtherFilesWrites) {
+  const std::string other_path = path_ + "2";
+  ASSERT_EQ(create_file(other_path, cases_spec()), 0);
+  Open other;
+  ASSERT_EQ(other.open(other_path), 0);
+  auto records_in_other = [&] {
+    Open reader;
+    if (reader.open(other_path, kModeReadOnly) != 0) return size_t{0};
+    size_t n = reader.get(kOpGetFirst, 0) == 0 ? 1 + reader.walk(kOpGetNext, 0).size() : 0;
+    (void)reader.close();
+    return n;
+  };
+  for (int end_op : {kOpAbortTransaction, kOpEndTransaction}) {
+    SCOPED_TRACE(end_op);
+    ASSERT_EQ(control(kOpBeginTransaction), 0);
+    ASSERT_EQ(f_.insert(numbered_rec(end_op * 10)), 0);
+    const size_t before = records_in_other();
+    ASSERT_EQ(other.insert(numbered_rec(end_op * 10 + 1)), 0);
+    ASSERT_EQ(other.get(kOpGetEqual, 0, numbered_rec(end_op * 10 + 1).substr(0, 10)), 0);
+    other.data = numbered_rec(end_op * 10 + 1);
+    other.data[28] = 5;
+    ASSERT_EQ(other.call(kOpUpdate, 0), 0);
+    EXPECT_EQ(records_in_other(), before + 1);  // committed already
+    EXPECT_EQ(seen_by_another(), 1u);
+    ASSERT_EQ(control(end_op), 0);
+    EXPECT_EQ(records_in_other(), before + 1);
+  }
+  EXPECT_EQ(seen_by_another(), 2u);  // the first record and the one ended
+  EXPECT_EQ(f_.get(kOpGetEqual, 0, numbered_rec(kOpAbortTransaction * 10).substr(0, 10)), kStatusKeyNotFound);
+  ASSERT_EQ(other.close(), 0);
 }
 
 TEST_P(RecmgrTransactions, ReadOnlyOpenerCannotBeginOne) {

@@ -191,16 +191,26 @@ struct WireParams {
 
 }  // namespace
 
-int PgConnection::prepare_once(const std::string& name, const std::string& sql, int n, const unsigned int* types) {
-  if (prepared_.count(name)) return kStatusOk;
-  pg_result* pr = pq_->PQprepare(conn_, name.c_str(), sql.c_str(), n, types);
-  if (pq_->PQresultStatus(pr) != PGRES_COMMAND_OK) {
-    int st = status_of_failure(pr);
+int PgConnection::prepare_once(const std::string& name, const std::string& sql, int n, const unsigned int* types,
+                               const std::string** server_name) {
+  auto it = prepared_.find(sql);
+  if (it == prepared_.end()) {
+    // The files sharing a session give the same names to the statements on
+    // their own tables: the text tells them apart, a number makes the name
+    // unique.
+    std::string unique = name;
+    unique += '_';
+    unique += std::to_string(prepared_.size());
+    pg_result* pr = pq_->PQprepare(conn_, unique.c_str(), sql.c_str(), n, types);
+    if (pq_->PQresultStatus(pr) != PGRES_COMMAND_OK) {
+      int st = status_of_failure(pr);
+      pq_->PQclear(pr);
+      return st;
+    }
     pq_->PQclear(pr);
-    return st;
+    it = prepared_.emplace(sql, std::move(unique)).first;
   }
-  pq_->PQclear(pr);
-  prepared_.insert(name);
+  *server_name = &it->second;
   return kStatusOk;
 }
 
@@ -214,8 +224,9 @@ int PgConnection::exec(const std::string& name, const std::string& sql, const st
     r = pq_->PQexecParams(conn_, sql.c_str(), w.n, w.types.data(), w.values.data(), w.lengths.data(),
                           w.formats.data(), 1);
   } else {
-    if (int st = prepare_once(name, sql, w.n, w.types.data()); st != kStatusOk) return st;
-    r = pq_->PQexecPrepared(conn_, name.c_str(), w.n, w.values.data(), w.lengths.data(), w.formats.data(), 1);
+    const std::string* prepared = nullptr;
+    if (int st = prepare_once(name, sql, w.n, w.types.data(), &prepared); st != kStatusOk) return st;
+    r = pq_->PQexecPrepared(conn_, prepared->c_str(), w.n, w.values.data(), w.lengths.data(), w.formats.data(), 1);
   }
   ExecStatusType es = pq_->PQresultStatus(r);
   if (es != PGRES_COMMAND_OK && es != PGRES_TUPLES_OK) {
@@ -233,8 +244,9 @@ int PgConnection::send(const std::string& name, const std::string& sql, const st
   if (conn_ == nullptr || getpid() != owner_) return kStatusServerUnreachable;
   settle();
   WireParams w(params);
-  if (int st = prepare_once(name, sql, w.n, w.types.data()); st != kStatusOk) return st;
-  if (pq_->PQsendQueryPrepared(conn_, name.c_str(), w.n, w.values.data(), w.lengths.data(), w.formats.data(), 1) !=
+  const std::string* prepared = nullptr;
+  if (int st = prepare_once(name, sql, w.n, w.types.data(), &prepared); st != kStatusOk) return st;
+  if (pq_->PQsendQueryPrepared(conn_, prepared->c_str(), w.n, w.values.data(), w.lengths.data(), w.formats.data(), 1) !=
       1)
     return status_of_failure(nullptr);
   in_flight_ = ++last_ticket_;

@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 struct pg_conn;
@@ -82,9 +82,11 @@ class PgConnection {
   void close();
 
   // Runs `sql` with `params` (bytea, bigint or NULL) and
-  // answers the status; `out` receives the rows in binary.  `name` names
-  // the statement on this connection: prepared the first time it is used,
-  // then run by name.  An empty name runs it once, unprepared.
+  // answers the status; `out` receives the rows in binary.  With a `name`
+  // the statement is prepared the first time its text is run on this
+  // connection, then run prepared (the files sharing a session run the
+  // same names on their own tables); an empty name runs it once,
+  // unprepared.
   [[nodiscard]] int exec(const std::string& name, const std::string& sql, const std::vector<PgParam>& params,
                          PgResult* out = nullptr);
   // Sends the statement as exec() would and goes on without waiting for
@@ -120,8 +122,11 @@ class PgConnection {
 
  private:
   [[nodiscard]] int status_of_failure(pg_result* r);
-  // Prepares the statement `name` on first use; 0 or the failure.
-  [[nodiscard]] int prepare_once(const std::string& name, const std::string& sql, int n, const unsigned int* types);
+  // Prepares the statement `sql` the first time its text is run here,
+  // under `name` made unique by a number; 0 with `*server_name` the name
+  // it runs under, or the failure.
+  [[nodiscard]] int prepare_once(const std::string& name, const std::string& sql, int n, const unsigned int* types,
+                                 const std::string** server_name);
   // Reads the answer of the statement on its way, if any, into the kept
   // answer.
   void settle();
@@ -129,7 +134,9 @@ class PgConnection {
   const PqLibrary* pq_ = nullptr;  // set with conn_
   pg_conn* conn_ = nullptr;
   pid_t owner_ = 0;
-  std::unordered_set<std::string> prepared_;  // statement names prepared here
+  // The statements prepared here: the text of each, and the name it was
+  // prepared under.
+  std::unordered_map<std::string, std::string> prepared_;
   // The statement sent and not yet answered (its ticket, 0 if none), and
   // the last answer read for a statement sent: its ticket, status, rows.
   uint64_t last_ticket_ = 0;

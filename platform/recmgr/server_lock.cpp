@@ -3,12 +3,12 @@
 #include "platform/recmgr/absolute_path.h"
 #include "platform/recmgr/btrv.h"
 #include "platform/recmgr/engine_rules.h"
+#include "platform/recmgr/pg/pg_session.h"
 #include "platform/recmgr/pg_connection.h"
 
 namespace zt {
 
 namespace {
-
 
 // The lock's key in the server's one-number key space (the files' open
 // locks use the two-number space, so the two never meet): FNV-1a of the
@@ -34,22 +34,37 @@ class ServerGuard : public FileGuard {
 }  // namespace
 
 ServerLock::ServerLock() = default;
-ServerLock::~ServerLock() = default;
+ServerLock::~ServerLock() { release(); }
 
-bool ServerLock::held() const { return conn_ != nullptr; }
+bool ServerLock::held() const { return session_ != nullptr; }
 
-void ServerLock::release() { conn_.reset(); }  // the session ends, and its lock with it
+void ServerLock::release() {
+  if (!session_) return;
+  session_->unlock(SessionLockKey{0, key_}, /*exclusive=*/true);
+  session_.reset();
+}
 
 int ServerLock::try_acquire(const std::string& name) {
-  if (conn_) return kStatusOk;
-  auto c = std::make_unique<PgConnection>();
-  int st = c->connect(server_conninfo(), kWriterWaitMs);
+  if (session_) return kStatusOk;
+  const SessionLockKey key{0, key_of(name)};
+  std::shared_ptr<PgSession> s;
+  bool reused = false;
+  int st = shared_session(&s, &reused);
+  if (st == kStatusOk && !s->may_take(key, /*exclusive=*/true)) st = private_session(&s);
   if (st != kStatusOk) return st;
-  PgResult r;
-  st = c->exec("", "SELECT pg_try_advisory_lock($1)", {PgParam::of_int8(key_of(name))}, &r);
+  bool taken = false;
+  st = s->try_lock(key, /*exclusive=*/true, &taken);
+  if (st == kStatusServerUnreachable && reused) {
+    // The shared session was lost since it was last used: once more on a
+    // fresh one.
+    forget_shared_session(s);
+    st = shared_session(&s);
+    if (st == kStatusOk) st = s->try_lock(key, /*exclusive=*/true, &taken);
+  }
   if (st != kStatusOk) return st;
-  if (r.rows() != 1 || !r.boolean(0, 0)) return kStatusFileInUse;
-  conn_ = std::move(c);
+  if (!taken) return kStatusFileInUse;
+  session_ = std::move(s);
+  key_ = key.key;
   return kStatusOk;
 }
 

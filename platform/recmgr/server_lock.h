@@ -2,9 +2,12 @@
 // must hold across the workstations of several machines (a lock file only
 // guards the machine it is on).  The server drops it when the holder's
 // session ends, so a client that crashed or was killed never blocks the
-// next one.
+// next one.  It is held on the process's shared session (pg/pg_session.h),
+// or on a session of its own when that session holds the same lock
+// already (a session's own locks never refuse it).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -12,7 +15,7 @@
 
 namespace zt {
 
-class PgConnection;
+class PgSession;
 
 class ServerLock {
  public:
@@ -30,7 +33,8 @@ class ServerLock {
   bool held() const;
 
  private:
-  std::unique_ptr<PgConnection> conn_;
+  std::shared_ptr<PgSession> session_;  // while held
+  int64_t key_ = 0;
 };
 
 // The guard of a data file on the database server (storage.h's

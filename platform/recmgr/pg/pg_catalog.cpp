@@ -29,37 +29,11 @@ namespace {
   return st;
 }
 
-// The process's connection for whole-file work (create, drop, look-ups),
-// kept between calls; a new one when the connection string changed, the
-// session was lost, or this is a forked child.
-class AdminConnection {
- public:
-  [[nodiscard]] int get(PgConnection** out) {
-    std::string conninfo = server_conninfo();
-    if (!conn_ || conninfo != conninfo_ || owner_ != getpid() || !conn_->connected()) {
-      if (conn_ && owner_ != getpid()) (void)conn_.release();  // the parent's: never touched here
-      conn_ = std::make_unique<PgConnection>();
-      conninfo_ = conninfo;
-      owner_ = getpid();
-      int st = connect_to_server(conn_.get());
-      if (st != kStatusOk) {
-        conn_.reset();
-        return st;
-      }
-    }
-    *out = conn_.get();
-    return kStatusOk;
-  }
-
- private:
-  std::unique_ptr<PgConnection> conn_;
-  std::string conninfo_;
-  pid_t owner_ = 0;
-};
-
-AdminConnection& admin() {
-  static auto* a = new AdminConnection;  // never destroyed: children must not close it
-  return *a;
+// The server (connection string) whose catalog this process has found or
+// made: looked for once, not on every connection.
+std::string& catalog_seen_on() {
+  static auto* seen = new std::string;  // never destroyed
+  return *seen;
 }
 
 }  // namespace
@@ -74,14 +48,15 @@ std::string pg_param(int n) {
   return p;
 }
 
-int connect_to_server(PgConnection* c) {
-  std::string conninfo = server_conninfo();
-  int st = c->connect(conninfo, kWriterWaitMs);
-  if (st == kStatusOk) st = ensure_catalog(*c);
+int catalog_session(std::shared_ptr<PgSession>* out, bool* reused) {
+  int st = shared_session(out, reused);
+  if (st != kStatusOk) return st;
+  PgSession& s = **out;
+  if (catalog_seen_on() == s.conninfo()) return kStatusOk;
+  st = ensure_catalog(s.conn());
+  if (st == kStatusOk) catalog_seen_on() = s.conninfo();
   return st;
 }
-
-int admin_connection(PgConnection** out) { return admin().get(out); }
 
 std::string create_tables_sql(int id, const FileSpec& spec) {
   std::string sql = "CREATE TABLE " + pg_rec_table(id) +
@@ -114,7 +89,10 @@ int find_for_update(PgConnection& c, const std::string& path, int* id, std::stri
   return kStatusOk;
 }
 
-int drop_file(PgConnection& c, int id, std::string_view spec) {
+int drop_file(PgSession& s, int id, std::string_view spec) {
+  // This session's own open of the file would not stop the lock below.
+  if (!s.may_take(open_lock_key(id), /*exclusive=*/true)) return kStatusFileInUse;
+  PgConnection& c = s.conn();
   PgResult l;
   int st = c.exec("claim_lock",
                   "SELECT pg_try_advisory_xact_lock(" + std::to_string(kOpenLockClass) + ", $1::integer)",
@@ -126,15 +104,13 @@ int drop_file(PgConnection& c, int id, std::string_view spec) {
   return st;
 }
 
-int lock_open(PgConnection& c, int id, bool exclusive, int wait_ms) {
-  std::string fn = exclusive ? "pg_try_advisory_lock" : "pg_try_advisory_lock_shared";
-  std::string sql = "SELECT " + fn + "(" + std::to_string(kOpenLockClass) + ", $1::integer)";
+int lock_open(PgSession& s, int id, bool exclusive, int wait_ms) {
   long long deadline = now_ms() + wait_ms;
   for (;;) {
-    PgResult r;
-    int st = c.exec(exclusive ? "open_x" : "open_s", sql, {PgParam::of_int8(id)}, &r);
+    bool taken = false;
+    int st = s.try_lock(open_lock_key(id), exclusive, &taken);
     if (st != kStatusOk) return st;
-    if (r.rows() == 1 && r.boolean(0, 0)) return kStatusOk;
+    if (taken) return kStatusOk;
     if (now_ms() >= deadline) return kStatusFileInUse;
     usleep(20000);
   }

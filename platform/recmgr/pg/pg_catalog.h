@@ -1,7 +1,7 @@
 // The database server engine's catalog: the names of a file's tables,
-// the catalog table zt_files, the process's connection for whole-file
-// work, and the statements that create, find, lock and drop a file
-// (pg_storage.cpp describes the layout).
+// the catalog table zt_files, the session for whole-file work, and the
+// statements that create, find, lock and drop a file (pg_storage.cpp
+// describes the layout).
 #pragma once
 
 #include <memory>
@@ -10,6 +10,7 @@
 
 #include "platform/recmgr/btrv.h"
 #include "platform/recmgr/file_spec.h"
+#include "platform/recmgr/pg/pg_session.h"
 #include "platform/recmgr/pg_connection.h"
 
 namespace zt {
@@ -26,27 +27,25 @@ std::string pg_key_table(int id, size_t k);
 // "$n", the statement parameter n.
 std::string pg_param(int n);
 
-// Connects `c` to the server ZTSERVER names, creating the catalog when the
-// database has none yet.
-[[nodiscard]] int connect_to_server(PgConnection* c);
+// The process's shared session (pg_session.h) on the server ZTSERVER
+// names, the catalog created first when the database has none yet (looked
+// for once per process and server).  `*reused` as for shared_session().
+[[nodiscard]] int catalog_session(std::shared_ptr<PgSession>* out, bool* reused);
 
-// The process's connection for whole-file work (create, drop, look-ups),
-// kept between calls; a new one when the connection string changed, the
-// session was lost, or this is a forked child.
-[[nodiscard]] int admin_connection(PgConnection** out);
-
-// Runs `work` on the admin connection; once more on a fresh connection
-// when the kept one turns out to be lost (the server was restarted).
+// Runs `work` on the shared session (whole-file work: create, drop,
+// look-ups); once more on a fresh session when the one kept turns out to
+// be lost (the server was restarted since it was last used).
 template <typename Work>
 [[nodiscard]] int with_admin(Work work) {
   int st = kStatusOk;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    PgConnection* c = nullptr;
-    st = admin_connection(&c);
+    std::shared_ptr<PgSession> s;
+    bool reused = false;
+    st = catalog_session(&s, &reused);
     if (st != kStatusOk) return st;
-    st = work(*c);
-    if (st != kStatusServerUnreachable) return st;
-    c->close();
+    st = work(*s);
+    if (st != kStatusServerUnreachable || !reused) return st;
+    forget_shared_session(s);
   }
   return st;
 }
@@ -60,9 +59,12 @@ std::string drop_tables_sql(int id, std::string_view spec_bytes);
 // 0 when there is no such file.
 [[nodiscard]] int find_for_update(PgConnection& c, const std::string& path, int* id, std::string* spec);
 // Removes the file `id` (its row locked) from the database, once nobody has
-// it open: the file's open lock is taken exclusively for the transaction.
-[[nodiscard]] int drop_file(PgConnection& c, int id, std::string_view spec);
-// Takes the open lock of file `id` on `c`, trying for up to `wait_ms`.
-[[nodiscard]] int lock_open(PgConnection& c, int id, bool exclusive, int wait_ms);
+// it open (this process neither): the file's open lock is taken
+// exclusively for the transaction.
+[[nodiscard]] int drop_file(PgSession& s, int id, std::string_view spec);
+// The key of file `id`'s open lock.
+inline SessionLockKey open_lock_key(int id) { return SessionLockKey{kOpenLockClass, id}; }
+// Takes the open lock of file `id` on `s`, trying for up to `wait_ms`.
+[[nodiscard]] int lock_open(PgSession& s, int id, bool exclusive, int wait_ms);
 
 }  // namespace zt

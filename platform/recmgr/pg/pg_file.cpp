@@ -60,6 +60,33 @@ void put_trailer(std::string* out) { put_u16(out, 0xFFFF); }
 
 }  // namespace
 
+PgFile::~PgFile() {
+  // Close reports a failed commit through finish(); a file dropped without
+  // Close (the process ending) can only try.  The caller's transaction is
+  // never committed here.
+  if (in_txn_) conn_->rollback();
+  (void)flush_batch();
+  own_.reset();
+  session_->unlock(open_lock_key(id_), exclusive_);
+}
+
+// A transaction on the shared session would take in the statements of
+// every other file on it until it ends; a hint's statement on its way
+// there would make every other file's statement wait for its answer, and
+// the server read the hints of several files one after another instead of
+// at once.
+int PgFile::work_alone() {
+  if (own_) return kStatusOk;
+  auto c = std::make_unique<PgConnection>();
+  int st = c->connect(session_->conninfo(), kWriterWaitMs);
+  if (st != kStatusOk) return st;
+  own_ = std::move(c);
+  conn_ = own_.get();
+  look_ahead_.clear();
+  look_ahead_ = PgLookAhead(conn_);
+  return kStatusOk;
+}
+
 std::string PgFile::seek_sql(int key, SeekMode mode) const {
   bool fwd = is_forward(mode);
   std::string sql;
@@ -290,7 +317,7 @@ int PgFile::prefetch(int key, const std::vector<std::string>& ordered_keys) {
   if (key < 0 || key >= static_cast<int>(spec_.keys.size())) return kStatusInvalidKeyNumber;
   end_scan();
   remember_scan_use();
-  if (!may_hint()) return kStatusOk;
+  if (!may_hint() || work_alone() != kStatusOk) return kStatusOk;  // a hint not sent serves nothing
   const int limit = prefetch_limit(key);
   hint_used_[static_cast<size_t>(key + 1)].clear();
   return look_ahead_.send_keys(id_, key, is_unique(static_cast<size_t>(key)), limit, ordered_keys, g_server_writes);
@@ -320,7 +347,7 @@ void PgFile::note_write() { ++g_server_writes; }
 
 int PgFile::prefetch_positions(const std::vector<uint32_t>& positions) {
   end_scan();
-  if (!may_hint()) return kStatusOk;
+  if (!may_hint() || work_alone() != kStatusOk) return kStatusOk;
   return look_ahead_.send_positions(id_, positions, g_server_writes);
 }
 
@@ -475,7 +502,8 @@ int PgFile::copy_rows(const std::vector<std::string_view>& records, const std::v
 // caller's transaction holds the writes).
 int PgFile::open_batch() {
   if (!batch_.enabled() || batch_.open() || in_txn_) return kStatusOk;
-  int st = conn_->exec_simple("BEGIN");
+  int st = work_alone();
+  if (st == kStatusOk) st = conn_->exec_simple("BEGIN");
   if (st != kStatusOk) return st;
   batch_.opened();
   return kStatusOk;
@@ -585,7 +613,8 @@ int PgFile::begin_transaction() {
   note_write();
   end_scan();
   if (int st = flush_batch(); st != kStatusOk) return st;
-  int st = conn_->exec_simple("BEGIN");
+  int st = work_alone();
+  if (st == kStatusOk) st = conn_->exec_simple("BEGIN");
   if (st == kStatusOk) in_txn_ = true;
   return st;
 }

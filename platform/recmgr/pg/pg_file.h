@@ -1,7 +1,12 @@
-// One data file of the database server engine, open on a connection of
-// its own (whose session holds the file's open lock): seeks with their
-// read-ahead, reads by position, the writes and their transactions, and
-// the batch of an accelerated file, and the entries read ahead on a hint.
+// One data file of the database server engine, open on a session (most
+// often the process's shared one, pg_session.h) that holds the file's open
+// lock: seeks with their read-ahead, reads by position, the writes and
+// their transactions, and the batch of an accelerated file, and the
+// entries read ahead on a hint.  A transaction that spans calls (Begin
+// Transaction, an accelerated file's batch) runs on a connection of the
+// file's own, so that it never takes in another file's statements; so do
+// the files that hint, whose statements sent without waiting are then read
+// by the server beside each other's.
 #pragma once
 
 #include <memory>
@@ -12,6 +17,7 @@
 
 #include "platform/recmgr/engine_rules.h"
 #include "platform/recmgr/pg/pg_look_ahead.h"
+#include "platform/recmgr/pg/pg_session.h"
 #include "platform/recmgr/pg_connection.h"
 #include "platform/recmgr/storage.h"
 
@@ -19,21 +25,20 @@ namespace zt {
 
 class PgFile : public StoredFile {
  public:
-  PgFile(std::unique_ptr<PgConnection> conn, int id, FileSpec spec, bool batch_inserts)
-      : conn_(std::move(conn)),
+  // Takes over the open lock of file `id` that `session` holds (exclusive
+  // or shared); Close lets go of it.
+  PgFile(std::shared_ptr<PgSession> session, int id, bool exclusive, FileSpec spec, bool batch_inserts)
+      : session_(std::move(session)),
+        conn_(&session_->conn()),
+        exclusive_(exclusive),
         id_(id),
         spec_(std::move(spec)),
         batch_(batch_inserts),
         fresh_used_((spec_.keys.size() + 1) * kSeekModes),
         hint_used_(spec_.keys.size() + 1),
-        look_ahead_(conn_.get()) {}
-  ~PgFile() override {
-    // Close reports a failed commit through finish(); a file dropped
-    // without Close (the process ending) can only try.  The caller's
-    // transaction is never committed here.
-    if (in_txn_) conn_->rollback();
-    (void)flush_batch();
-  }
+        look_ahead_(conn_) {}
+  // Rolls back what is left open and lets go of the open lock.
+  ~PgFile() override;
 
   const FileSpec& spec() const override { return spec_; }
 
@@ -102,6 +107,9 @@ class PgFile : public StoredFile {
   // True while a hint may be sent (no transaction or batch open).
   bool may_hint() const { return !in_txn_ && !txn_lost_ && !batch_.open(); }
   [[nodiscard]] int flush_batch();
+  // Moves the file's work to a connection of its own (before a transaction
+  // that spans calls begins, or a hint is sent), unless it has one.
+  [[nodiscard]] int work_alone();
   [[nodiscard]] int copy_rows(const std::vector<std::string_view>& records, const std::vector<OrderedKeys>& keys);
   [[nodiscard]] int open_batch();
   [[nodiscard]] int batch_written(int st);
@@ -114,7 +122,10 @@ class PgFile : public StoredFile {
   bool is_unique(size_t key) const { return !spec_.keys[key].duplicates; }
   std::string seek_sql(int key, SeekMode mode) const;
 
-  std::unique_ptr<PgConnection> conn_;
+  std::shared_ptr<PgSession> session_;  // holds the open lock
+  PgConnection* conn_;                   // where the file's statements go
+  std::unique_ptr<PgConnection> own_;    // the file's own connection, once it needed one
+  bool exclusive_;
   int id_;
   FileSpec spec_;
   WriteBatch batch_;

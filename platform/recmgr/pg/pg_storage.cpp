@@ -12,10 +12,10 @@
 // bytea compares as unsigned bytes and then by length, which is exactly the
 // order of the ordered key forms.
 //
-// Each open file has its own connection (its session).  An open holds an
-// advisory lock on the file's id in that session, shared or, for an
-// exclusive open, exclusive: the server drops it when the session ends,
-// however the client ends.  Each write is one committed transaction before
+// The open files of a process share one session (pg_session.h).  An open
+// holds an advisory lock on the file's id in that session, shared or, for
+// an exclusive open, exclusive, let go at Close; the server drops it when
+// the session ends, however the client ends.  Each write is one committed transaction before
 // the call returns (a killed client loses only an unfinished one); a
 // writer waits up to 3 s for a record another writer holds, then answers
 // 84.  An accelerated open (a file a run makes for itself) keeps its inserts
@@ -35,6 +35,7 @@
 #include "platform/recmgr/engine_rules.h"
 #include "platform/recmgr/pg/pg_catalog.h"
 #include "platform/recmgr/pg/pg_file.h"
+#include "platform/recmgr/pg/pg_session.h"
 #include "platform/recmgr/pg_connection.h"
 #include "platform/recmgr/server_lock.h"
 #include "platform/recmgr/storage.h"
@@ -62,6 +63,12 @@ class PgEngine : public StorageEngine {
   // Every write here is a round trip to the server: a run keeps its own
   // files on its machine.
   bool keeps_run_files() const override { return false; }
+
+ private:
+  // Opens `path` with the shared session `shared` (or, when that cannot
+  // hold its lock, a session of its own).
+  [[nodiscard]] int open_on(const std::shared_ptr<PgSession>& shared, const std::string& path, bool exclusive,
+                            int wait_ms, bool batch_inserts, std::unique_ptr<StoredFile>* file);
 };
 
 // A failure while creating: the server's own statuses stand, the rest is
@@ -80,12 +87,13 @@ int create_status(int st) {
 
 int PgEngine::create(const std::string& given, const FileSpec& spec, bool replace) {
   const std::string path = absolute_path(given);
-  int st = with_admin([&](PgConnection& c) -> int {
+  int st = with_admin([&](PgSession& s) -> int {
+    PgConnection& c = s.conn();
     int st = c.exec_simple("BEGIN");
     int old_id = 0;
     std::string old_spec;
     if (st == kStatusOk) st = find_for_update(c, path, &old_id, &old_spec);
-    if (st == kStatusOk && old_id != 0) st = replace ? drop_file(c, old_id, old_spec) : kStatusFileExists;
+    if (st == kStatusOk && old_id != 0) st = replace ? drop_file(s, old_id, old_spec) : kStatusFileExists;
     PgResult r;
     std::string blob = serialize_file_spec(spec, 0);
     if (st == kStatusOk)
@@ -104,12 +112,13 @@ int PgEngine::create(const std::string& given, const FileSpec& spec, bool replac
 
 int PgEngine::drop(const std::string& given) {
   const std::string path = absolute_path(given);
-  return with_admin([&](PgConnection& c) -> int {
+  return with_admin([&](PgSession& s) -> int {
+    PgConnection& c = s.conn();
     int st = c.exec_simple("BEGIN");
     int id = 0;
     std::string spec;
     if (st == kStatusOk) st = find_for_update(c, path, &id, &spec);
-    if (st == kStatusOk) st = id == 0 ? kStatusFileNotFound : drop_file(c, id, spec);
+    if (st == kStatusOk) st = id == 0 ? kStatusFileNotFound : drop_file(s, id, spec);
     if (st == kStatusOk) st = c.exec_simple("COMMIT");
     if (st != kStatusOk) c.rollback();
     return st;
@@ -118,9 +127,9 @@ int PgEngine::drop(const std::string& given) {
 
 int PgEngine::rename(const std::string& given_from, const std::string& given_to) {
   const std::string from = absolute_path(given_from), to = absolute_path(given_to);
-  return with_admin([&](PgConnection& c) -> int {
+  return with_admin([&](PgSession& s) -> int {
     PgResult r;
-    int st = c.exec("rename", "UPDATE zt_files SET path = $2 WHERE path = $1 RETURNING id",
+    int st = s.conn().exec("rename", "UPDATE zt_files SET path = $2 WHERE path = $1 RETURNING id",
                     {PgParam::of_bytes(from), PgParam::of_bytes(to)}, &r);
     if (st == kStatusDuplicateKey) return static_cast<int>(kStatusFileExists);  // the path is taken
     if (st == kStatusOk && r.rows() == 0) st = kStatusFileNotFound;
@@ -130,9 +139,9 @@ int PgEngine::rename(const std::string& given_from, const std::string& given_to)
 
 int PgEngine::exists(const std::string& given, bool* exists) {
   const std::string path = absolute_path(given);
-  return with_admin([&](PgConnection& c) -> int {
+  return with_admin([&](PgSession& s) -> int {
     PgResult r;
-    int st = c.exec("exists", "SELECT 1 FROM zt_files WHERE path = $1", {PgParam::of_bytes(path)}, &r);
+    int st = s.conn().exec("exists", "SELECT 1 FROM zt_files WHERE path = $1", {PgParam::of_bytes(path)}, &r);
     if (st == kStatusOk) *exists = r.rows() != 0;
     return st;
   });
@@ -141,37 +150,60 @@ int PgEngine::exists(const std::string& given, bool* exists) {
 int PgEngine::open(const std::string& given, bool exclusive, int wait_ms, bool batch_inserts,
                    std::unique_ptr<StoredFile>* file) {
   const std::string path = absolute_path(given);
-  auto c = std::make_unique<PgConnection>();
-  int st = connect_to_server(c.get());
-  if (st != kStatusOk) return st;
+  int st = kStatusOk;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::shared_ptr<PgSession> s;
+    bool reused = false;
+    st = catalog_session(&s, &reused);
+    if (st != kStatusOk) return st;
+    st = open_on(s, path, exclusive, wait_ms, batch_inserts, file);
+    if (st != kStatusServerUnreachable || !reused) return st;
+    forget_shared_session(s);  // lost since it was last used: once more on a fresh one
+  }
+  return st;
+}
+
+int PgEngine::open_on(const std::shared_ptr<PgSession>& shared, const std::string& path, bool exclusive,
+                      int wait_ms, bool batch_inserts, std::unique_ptr<StoredFile>* file) {
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     PgResult found;
-    st = c->exec("find", "SELECT id FROM zt_files WHERE path = $1", {PgParam::of_bytes(path)}, &found);
+    int st = shared->conn().exec("find", "SELECT id FROM zt_files WHERE path = $1", {PgParam::of_bytes(path)}, &found);
     if (st != kStatusOk) return st;
     if (found.rows() == 0) return kStatusFileNotFound;
     int id = found.int4(0, 0);
-    st = lock_open(*c, id, exclusive, wait_ms);
+    // A lock this process holds already on the shared session would grant
+    // the same lock again where another process is refused: such an open
+    // takes its lock on a session of its own.
+    std::shared_ptr<PgSession> s = shared;
+    if (!s->may_take(open_lock_key(id), exclusive)) {
+      st = private_session(&s);
+      if (st != kStatusOk) return st;
+    }
+    st = lock_open(*s, id, exclusive, wait_ms);
     if (st != kStatusOk) return st;
     // Read again under the lock: a Create that replaced the file between
     // the look-up and the lock left another id under the path.
     PgResult meta;
-    st = c->exec("meta",
-                 "SELECT format = '" + std::string(kFormatName) +
-                     "', spec FROM zt_files WHERE id = $1::integer AND path = $2",
-                 {PgParam::of_int8(id), PgParam::of_bytes(path)}, &meta);
-    if (st != kStatusOk) return st;
-    if (meta.rows() == 0) {
-      c->close();  // drops the lock taken on the old id
-      st = connect_to_server(c.get());
-      if (st != kStatusOk) return st;
+    st = s->conn().exec("meta",
+                        "SELECT format = '" + std::string(kFormatName) +
+                            "', spec FROM zt_files WHERE id = $1::integer AND path = $2",
+                        {PgParam::of_int8(id), PgParam::of_bytes(path)}, &meta);
+    if (st == kStatusOk && meta.rows() == 0) {
+      s->unlock(open_lock_key(id), exclusive);
       continue;
     }
-    if (!meta.boolean(0, 0)) return kStatusNotRecordManagerFile;
     FileSpec spec;
-    std::string_view blob = meta.bytes(0, 1);
-    if (parse_file_spec(reinterpret_cast<const uint8_t*>(blob.data()), blob.size(), &spec) != kStatusOk)
-      return kStatusIoError;
-    *file = std::make_unique<PgFile>(std::move(c), id, std::move(spec), batch_inserts);
+    if (st == kStatusOk && !meta.boolean(0, 0)) st = kStatusNotRecordManagerFile;
+    if (st == kStatusOk) {
+      std::string_view blob = meta.bytes(0, 1);
+      if (parse_file_spec(reinterpret_cast<const uint8_t*>(blob.data()), blob.size(), &spec) != kStatusOk)
+        st = kStatusIoError;
+    }
+    if (st != kStatusOk) {
+      s->unlock(open_lock_key(id), exclusive);  // the file is not opened after all
+      return st;
+    }
+    *file = std::make_unique<PgFile>(std::move(s), id, exclusive, std::move(spec), batch_inserts);
     return kStatusOk;
   }
   return kStatusFileInUse;
