@@ -500,6 +500,8 @@ int btrv_insert_many(void* pos_blk, const std::vector<std::string>& records, siz
   return st != kStatusOk ? st : refused;
 }
 
+std::unique_lock<std::mutex> hold_record_manager() { return std::unique_lock<std::mutex>(manager().mu); }
+
 int btrv_prefetch(void* pos_blk, int key_num, const std::vector<std::string>& key_values) {
   Manager& m = manager();
   std::lock_guard<std::mutex> g(m.mu);

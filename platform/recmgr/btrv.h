@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -158,5 +159,11 @@ inline constexpr int kAltSequenceSize = 1 + 8 + 256;
 [[nodiscard]] int btrv_prefetch(void* pos_blk, int key_num, const std::vector<std::string>& key_values);
 // The same hint for Get Direct calls on these positions.
 [[nodiscard]] int btrv_prefetch_positions(void* pos_blk, const std::vector<uint32_t>& positions);
+
+// Holds the lock every BTRV call holds while it works.  The whole-file work
+// of data_file.h and the server's guards take it too, so that the threads
+// of a process never use the record manager's state at once (on the
+// server one session serves them all).  Never taken inside a BTRV call.
+[[nodiscard]] std::unique_lock<std::mutex> hold_record_manager();
 
 }  // namespace zt

@@ -1,5 +1,6 @@
 #include "platform/recmgr/data_file.h"
 
+#include "platform/recmgr/btrv.h"
 #include "platform/recmgr/engine_choice.h"
 #include "platform/recmgr/pg_connection.h"
 
@@ -7,16 +8,26 @@ namespace zt {
 
 bool data_on_server() { return !server_conninfo().empty(); }
 
+// Each holds the record manager's lock: the engine's state (the server's
+// session) is shared with the open files.
 int data_file_exists(const std::string& path, bool* exists) {
   *exists = false;
+  auto held = hold_record_manager();
   return engine_for(path)->exists(path, exists);
 }
 
-int remove_data_file(const std::string& path) { return engine_for(path)->drop(path); }
+int remove_data_file(const std::string& path) {
+  auto held = hold_record_manager();
+  return engine_for(path)->drop(path);
+}
 
-int rename_data_file(const std::string& from, const std::string& to) { return engine_for(from)->rename(from, to); }
+int rename_data_file(const std::string& from, const std::string& to) {
+  auto held = hold_record_manager();
+  return engine_for(from)->rename(from, to);
+}
 
 int try_data_file_guard(const std::string& path, std::unique_ptr<FileGuard>* guard, GuardFailure* why) {
+  auto held = hold_record_manager();
   return current_engine()->try_guard(path, guard, why);
 }
 

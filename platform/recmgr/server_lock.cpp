@@ -40,6 +40,7 @@ bool ServerLock::held() const { return session_ != nullptr; }
 
 void ServerLock::release() {
   if (!session_) return;
+  auto held = hold_record_manager();  // the session may be the files' one
   session_->unlock(SessionLockKey{0, key_}, /*exclusive=*/true);
   session_.reset();
 }

@@ -15,9 +15,9 @@
 //     accelerated file's batch): pg_file.h connects those files on their
 //     own, so that no other file's statement joins the transaction.
 //
-// The record manager is used by one thread at a time (BTRV holds its
-// lock), and the whole-file work runs between its calls, so the shared
-// session is never used by two callers at once.
+// Every use of the shared session holds the record manager's lock (BTRV's
+// calls, and data_file.h's whole-file work and guards through
+// hold_record_manager), so two threads of a process never use it at once.
 #pragma once
 
 #include <cstdint>
