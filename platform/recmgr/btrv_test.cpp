@@ -721,6 +721,38 @@ TEST_P(RecmgrTest, HintsMetLateAnswerAsWithoutThem) {
   EXPECT_EQ(name_of(f_.data), "FOX");
 }
 
+// Two files hinting block after block, one hint of each on its way at
+// once, with the other file's look-ups between: each answers from its own
+// file all along, also once a file that goes on hinting reads on a
+// connection of its own.
+TEST_P(RecmgrTest, TwoFilesHintingInTurnAnswerEachFromItsOwn) {
+  const std::string other_path = dir_ + "/others";
+  ASSERT_EQ(create_file(other_path, cases_spec()), 0);
+  Open other;
+  ASSERT_EQ(other.open(other_path), 0);
+  const std::vector<std::string> names{"ADAMS", "BAKER", "CLARK", "DAVIS", "EVANS", "FOX", "GRANT"};
+  for (size_t i = 0; i < names.size(); ++i)
+    ASSERT_EQ(other.insert(make_rec(names[i].c_str(), 1, {1, 1, 2001}, "o", kNoDate, static_cast<uint32_t>(1000 + i))), 0);
+  auto padded = [](const std::string& n) { return (n + "          ").substr(0, 10); };
+  for (int block = 0; block < 40; ++block) {
+    SCOPED_TRACE(block);
+    const std::string a = padded(names[block % 7]), b = padded(names[(block + 3) % 7]);
+    ASSERT_EQ(btrv_prefetch(f_.pos.data(), 0, {a, b}), 0);
+    ASSERT_EQ(btrv_prefetch(other.pos.data(), 0, {b, a}), 0);
+    ASSERT_EQ(other.get(kOpGetEqual, 0, b), 0);
+    EXPECT_EQ(other.data.substr(16, 1), "o");  // the group the other file's records have
+    ASSERT_EQ(f_.get(kOpGetEqual, 0, a), 0);
+    EXPECT_EQ(name_of(f_.data), names[block % 7]);
+    EXPECT_NE(f_.data.substr(16, 1), "o");
+    ASSERT_EQ(other.get(kOpGetEqual, 0, a), 0);
+    EXPECT_EQ(name_of(other.data), names[block % 7]);
+    EXPECT_EQ(other.data.substr(16, 1), "o");
+    ASSERT_EQ(f_.get(kOpGetEqual, 0, b), 0);
+    EXPECT_EQ(name_of(f_.data), names[(block + 3) % 7]);
+  }
+  ASSERT_EQ(other.close(), 0);
+}
+
 // On a key with duplicates, the scans that go on from hinted keys past
 // what the hint read meet every entry in order, as scans without it do.
 TEST_P(RecmgrProcesses, PrefetchedScansGoOnPastWhatWasRead) {

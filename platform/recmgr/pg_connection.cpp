@@ -100,8 +100,7 @@ void PgConnection::close() {
   conn_ = nullptr;
   prepared_.clear();
   in_flight_ = 0;
-  kept_ticket_ = 0;
-  kept_ = PgResult();
+  kept_.clear();
 }
 
 bool PgConnection::connected() const { return conn_ != nullptr && pq_->PQstatus(conn_) == CONNECTION_OK; }
@@ -256,37 +255,37 @@ int PgConnection::send(const std::string& name, const std::string& sql, const st
 
 void PgConnection::settle() {
   if (in_flight_ == 0) return;
-  kept_ticket_ = in_flight_;
+  // The oldest answers nobody collected go first.
+  while (kept_.size() >= kKeptAnswers) kept_.erase(kept_.begin());
+  Kept& k = kept_[in_flight_];
   in_flight_ = 0;
-  kept_ = PgResult();
-  kept_status_ = kStatusOk;
   // The statement's answer, then the end of its answers; a connection that
   // breaks meanwhile ends them with a failure.
   bool first = true;
   while (pg_result* r = pq_->PQgetResult(conn_)) {
     ExecStatusType es = pq_->PQresultStatus(r);
     if (es != PGRES_COMMAND_OK && es != PGRES_TUPLES_OK) {
-      if (kept_status_ == kStatusOk) kept_status_ = status_of_failure(r);
+      if (k.status == kStatusOk) k.status = status_of_failure(r);
       pq_->PQclear(r);
     } else if (first) {
-      kept_ = PgResult(pq_, r);
+      k.rows = PgResult(pq_, r);
     } else {
       pq_->PQclear(r);
     }
     first = false;
   }
-  if (first && kept_status_ == kStatusOk) kept_status_ = status_of_failure(nullptr);  // no answer at all
-  if (kept_status_ != kStatusOk) kept_ = PgResult();
+  if (first && k.status == kStatusOk) k.status = status_of_failure(nullptr);  // no answer at all
+  if (k.status != kStatusOk) k.rows = PgResult();
 }
 
 int PgConnection::collect(uint64_t ticket, PgResult* out) {
   if (conn_ == nullptr || getpid() != owner_) return kStatusServerUnreachable;
   if (ticket != 0 && ticket == in_flight_) settle();
-  if (ticket == 0 || ticket != kept_ticket_) return kStatusIoError;
-  kept_ticket_ = 0;
-  const int st = kept_status_;
-  if (st == kStatusOk) *out = std::move(kept_);
-  kept_ = PgResult();
+  auto it = kept_.find(ticket);
+  if (it == kept_.end()) return kStatusIoError;
+  const int st = it->second.status;
+  if (st == kStatusOk) *out = std::move(it->second.rows);
+  kept_.erase(it);
   return st;
 }
 

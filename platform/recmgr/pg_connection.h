@@ -18,6 +18,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -94,14 +95,15 @@ class PgConnection {
   // something else (a look-ahead read).  At most one statement is on its
   // way at a time: sending another first waits for the answer of the one
   // before, and so does every other statement on the connection, which
-  // keeps that answer for collect().  Returns 0 when it was sent, with
-  // `*ticket` naming it.
+  // keeps that answer for collect() (the files sharing a session each
+  // collect their own).  Returns 0 when it was sent, with `*ticket` naming
+  // it.
   [[nodiscard]] int send(const std::string& name, const std::string& sql, const std::vector<PgParam>& params,
                          uint64_t* ticket);
   // The answer of the statement sent as `ticket`, waited for if it has not
   // come: its status, and on 0 its rows in `out`.  kStatusIoError when that
-  // answer is no longer kept (a later statement was sent after it, or it
-  // was collected already).
+  // answer is no longer kept (collected already, or kKeptAnswers answers
+  // sent after it wait uncollected).
   [[nodiscard]] int collect(uint64_t ticket, PgResult* out);
   // True while a statement sent is still on its way (its answer not read).
   bool answer_pending() const { return in_flight_ != 0; }
@@ -128,7 +130,7 @@ class PgConnection {
   [[nodiscard]] int prepare_once(const std::string& name, const std::string& sql, int n, const unsigned int* types,
                                  const std::string** server_name);
   // Reads the answer of the statement on its way, if any, into the kept
-  // answer.
+  // answers.
   void settle();
 
   const PqLibrary* pq_ = nullptr;  // set with conn_
@@ -138,12 +140,16 @@ class PgConnection {
   // prepared under.
   std::unordered_map<std::string, std::string> prepared_;
   // The statement sent and not yet answered (its ticket, 0 if none), and
-  // the last answer read for a statement sent: its ticket, status, rows.
+  // the answers read for statements sent and not yet collected, by ticket:
+  // status and rows.
   uint64_t last_ticket_ = 0;
   uint64_t in_flight_ = 0;
-  uint64_t kept_ticket_ = 0;
-  int kept_status_ = 0;
-  PgResult kept_;
+  struct Kept {
+    int status = 0;
+    PgResult rows;
+  };
+  static constexpr size_t kKeptAnswers = 8;
+  std::map<uint64_t, Kept> kept_;
 };
 
 // The connection string the record manager uses: ZTSERVER, or "" when it

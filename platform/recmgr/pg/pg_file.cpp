@@ -25,6 +25,10 @@ constexpr size_t kPrefetchCounted = 256;
 // sees its own writes whichever file it made them through.
 unsigned long long g_server_writes = 0;
 
+// A file's hints that go on the shared session before it moves to a
+// connection of its own (pg_file.h).
+constexpr int kHintsOnSharedSession = 16;
+
 // Fewer records than this go in one by one: COPY's own statements would
 // cost as much.
 constexpr size_t kCopyMinRecords = 8;
@@ -71,10 +75,7 @@ PgFile::~PgFile() {
 }
 
 // A transaction on the shared session would take in the statements of
-// every other file on it until it ends; a hint's statement on its way
-// there would make every other file's statement wait for its answer, and
-// the server read the hints of several files one after another instead of
-// at once.
+// every other file on it until it ends.
 int PgFile::work_alone() {
   if (own_) return kStatusOk;
   auto c = std::make_unique<PgConnection>();
@@ -85,6 +86,15 @@ int PgFile::work_alone() {
   look_ahead_.clear();
   look_ahead_ = PgLookAhead(conn_);
   return kStatusOk;
+}
+
+// A run's first hints go on the shared session: a short run spares the
+// connections.  A file that goes on hinting moves to a connection of its
+// own, where the server reads its hints beside other files' hints instead
+// of one after another.
+int PgFile::hint_where() {
+  if (own_ || ++hints_sent_ <= kHintsOnSharedSession) return kStatusOk;
+  return work_alone();
 }
 
 std::string PgFile::seek_sql(int key, SeekMode mode) const {
@@ -317,7 +327,7 @@ int PgFile::prefetch(int key, const std::vector<std::string>& ordered_keys) {
   if (key < 0 || key >= static_cast<int>(spec_.keys.size())) return kStatusInvalidKeyNumber;
   end_scan();
   remember_scan_use();
-  if (!may_hint() || work_alone() != kStatusOk) return kStatusOk;  // a hint not sent serves nothing
+  if (!may_hint() || hint_where() != kStatusOk) return kStatusOk;  // a hint not sent serves nothing
   const int limit = prefetch_limit(key);
   hint_used_[static_cast<size_t>(key + 1)].clear();
   return look_ahead_.send_keys(id_, key, is_unique(static_cast<size_t>(key)), limit, ordered_keys, g_server_writes);
@@ -347,7 +357,7 @@ void PgFile::note_write() { ++g_server_writes; }
 
 int PgFile::prefetch_positions(const std::vector<uint32_t>& positions) {
   end_scan();
-  if (!may_hint() || work_alone() != kStatusOk) return kStatusOk;
+  if (!may_hint() || hint_where() != kStatusOk) return kStatusOk;
   return look_ahead_.send_positions(id_, positions, g_server_writes);
 }
 

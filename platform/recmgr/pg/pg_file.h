@@ -4,9 +4,9 @@
 // their transactions, and the batch of an accelerated file, and the
 // entries read ahead on a hint.  A transaction that spans calls (Begin
 // Transaction, an accelerated file's batch) runs on a connection of the
-// file's own, so that it never takes in another file's statements; so do
-// the files that hint, whose statements sent without waiting are then read
-// by the server beside each other's.
+// file's own, so that it never takes in another file's statements; so
+// does a file that goes on hinting (after its first 16 hints), so that the
+// server reads its hints beside other files' hints.
 #pragma once
 
 #include <memory>
@@ -108,8 +108,12 @@ class PgFile : public StoredFile {
   bool may_hint() const { return !in_txn_ && !txn_lost_ && !batch_.open(); }
   [[nodiscard]] int flush_batch();
   // Moves the file's work to a connection of its own (before a transaction
-  // that spans calls begins, or a hint is sent), unless it has one.
+  // that spans calls begins, or once it sent many hints), unless it has
+  // one.
   [[nodiscard]] int work_alone();
+  // Before a hint is sent: moves the file to a connection of its own once
+  // it sent enough hints on the shared session.
+  [[nodiscard]] int hint_where();
   [[nodiscard]] int copy_rows(const std::vector<std::string_view>& records, const std::vector<OrderedKeys>& keys);
   [[nodiscard]] int open_batch();
   [[nodiscard]] int batch_written(int st);
@@ -125,6 +129,7 @@ class PgFile : public StoredFile {
   std::shared_ptr<PgSession> session_;  // holds the open lock
   PgConnection* conn_;                   // where the file's statements go
   std::unique_ptr<PgConnection> own_;    // the file's own connection, once it needed one
+  int hints_sent_ = 0;                   // on the shared session
   bool exclusive_;
   int id_;
   FileSpec spec_;
