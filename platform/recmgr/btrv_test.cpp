@@ -1389,6 +1389,24 @@ TEST_P(RecmgrTransactions, CloseAndKillLeaveTheFileAsItWas) {
   EXPECT_EQ(seen_by_another(), 2u);
 }
 
+// A scan that goes on across the Begin of a transaction on its file meets
+// every record once and in order (the file's statements move to a
+// connection of their own on the server, rows asked for ahead with them).
+TEST_P(RecmgrTransactions, ScanGoesOnAcrossItsBegin) {
+  for (int i = 1; i < 300; ++i) ASSERT_EQ(f_.insert(numbered_rec(i)), 0);
+  ASSERT_EQ(f_.get(kOpGetFirst, 0), 0);
+  std::vector<std::string> met{name_of(f_.data)};
+  for (int i = 0; i < 150; ++i) {
+    ASSERT_EQ(f_.call(kOpGetNext, 0), 0);
+    met.push_back(name_of(f_.data));
+  }
+  ASSERT_EQ(control(kOpBeginTransaction), 0);
+  for (const std::string& n : f_.walk(kOpGetNext, 0)) met.push_back(n);
+  ASSERT_EQ(control(kOpEndTransaction), 0);
+  ASSERT_EQ(met.size(), 300u);
+  for (int i = 0; i < 300; ++i) EXPECT_EQ(met[static_cast<size_t>(i)], name_of(numbered_rec(i)));
+}
+
 // A transaction covers its own file only: another file's writes in the
 // same process go in at once and stay whatever becomes of it.
 TEST_P(RecmgrTransactions, TakesInNoOtherFilesWrites) {

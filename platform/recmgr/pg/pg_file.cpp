@@ -83,8 +83,10 @@ int PgFile::work_alone() {
   if (st != kStatusOk) return st;
   own_ = std::move(c);
   conn_ = own_.get();
-  look_ahead_.clear();
-  look_ahead_ = PgLookAhead(conn_);
+  // What is on its way comes from the connection it was sent on; a scan's
+  // rows asked for ahead are asked again on the new one.
+  look_ahead_.move_to(conn_);
+  rows_ahead_.ticket = 0;
   return kStatusOk;
 }
 

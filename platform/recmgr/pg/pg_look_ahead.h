@@ -63,6 +63,13 @@ class PgLookAhead {
 
   // Reads the answers still on their way, putting them into service.
   void collect();
+  // Reads the answers still on their way on the connection, then sends
+  // the hints that follow on `conn` (the file moved to a connection of its
+  // own).
+  void move_to(PgConnection* conn) {
+    collect();
+    conn_ = conn;
+  }
 
  private:
   struct KeysRead {
