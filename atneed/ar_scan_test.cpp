@@ -180,19 +180,7 @@ TEST_F(ArScan, SortFilePathTooLongOrInAMissingDirectory) {
 
 // The scan once on each engine: on the server the transactions are read a
 // block ahead and their case headers asked for together.
-class ArScanBlocks : public ArScan, public ::testing::WithParamInterface<Engine> {
- protected:
-  void SetUp() override {
-    engine_ = std::make_unique<EngineChoice>(GetParam());
-    if (!engine_->available()) GTEST_SKIP() << "no test database server: set ZT_TEST_PGSERVER (make test starts one)";
-    ArScan::SetUp();
-  }
-  void TearDown() override {
-    if (engine_->available()) ArScan::TearDown();
-    engine_.reset();
-  }
-  std::unique_ptr<EngineChoice> engine_;
-};
+class ArScanBlocks : public OnEachEngine<ArScan> {};
 INSTANTIATE_ENGINES(ArScanBlocks);
 
 // 80 transactions in the period, every fifth on a payment account, then

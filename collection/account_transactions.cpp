@@ -4,6 +4,7 @@
 #include <new>
 
 #include "console/screen.h"
+#include "data/account_key.h"
 #include "data/file_table.h"
 #include "util/status_words.h"
 #include "util/text.h"
@@ -11,16 +12,6 @@
 namespace zt {
 
 namespace {
-
-// Key 0 of the A/R file: name (30) and account number (9), each copied up
-// to its zero byte and zero-filled, then 4 zero bytes (the earliest date).
-void build_account_key(const uint8_t* header, uint8_t* key) {
-  std::memset(key, 0, kKeyBufferSize);
-  std::string name = get_text(header, case_header::name);
-  std::string account = get_text(header, case_header::account_number);
-  std::memcpy(key, name.data(), name.size());
-  std::memcpy(key + ar_rec::name.width, account.data(), account.size());
-}
 
 // Text fields compared as the account's key holds them: up to the width,
 // stopping at a zero byte common to both.
@@ -51,18 +42,7 @@ LastPayment find_last_payment(const std::vector<ArTransaction>& table) {
   return payment;
 }
 
-void hint_account_transactions(const std::vector<const uint8_t*>& case_headers) {
-  FileEntry* ar = _file[kFileAr];
-  if (ar == nullptr || case_headers.empty()) return;
-  std::vector<std::string> keys;
-  keys.reserve(case_headers.size());
-  for (const uint8_t* header : case_headers) {
-    uint8_t key[kKeyBufferSize];
-    build_account_key(header, key);
-    keys.emplace_back(reinterpret_cast<const char*>(key), sizeof key);
-  }
-  (void)bt_prefetch(ar, 0, keys);
-}
+void hint_account_transactions(const std::vector<const uint8_t*>& case_headers) { hint_accounts(case_headers); }
 
 std::string read_account_transactions(const uint8_t* case_header_rec, AccountTransactions* out) {
   out->table.clear();

@@ -238,19 +238,7 @@ TEST_F(ContractScan, ARepositioningBackToAPassedContractEndsTheScan) {
 
 // The scan once on each engine: on the server the contracts of the period
 // are read a block ahead and their look-ups asked for together.
-class ContractScanBlocks : public ContractScan, public ::testing::WithParamInterface<Engine> {
- protected:
-  void SetUp() override {
-    engine_ = std::make_unique<EngineChoice>(GetParam());
-    if (!engine_->available()) GTEST_SKIP() << "no test database server: set ZT_TEST_PGSERVER (make test starts one)";
-    ContractScan::SetUp();
-  }
-  void TearDown() override {
-    if (engine_->available()) ContractScan::TearDown();
-    engine_.reset();
-  }
-  std::unique_ptr<EngineChoice> engine_;
-};
+class ContractScanBlocks : public OnEachEngine<ContractScan> {};
 INSTANTIATE_ENGINES(ContractScanBlocks);
 
 // 70 contracts of one group and 10 of the next in the period, so that the

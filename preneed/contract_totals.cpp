@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "console/screen.h"
+#include "data/account_key.h"
 #include "data/company.h"
 #include "data/file_table.h"
 #include "data/layout.h"
@@ -286,35 +287,11 @@ int contract_totals(ContractTotals* totals) {
   return 0;
 }
 
-namespace {
-
-// Key 0 of the A/R file for the header: name (30) and account number (9),
-// each up to its terminating zero and zero-filled, then the 4 zero bytes
-// of the date segment.
-void build_receivable_key(const uint8_t* header, uint8_t* key) {
-  std::memset(key, 0, kKeyBufferSize);
-  const std::string name = get_text(header, case_header::name);
-  const std::string account = get_text(header, case_header::account_number);
-  std::memcpy(key, name.data(), name.size());
-  std::memcpy(key + 30, account.data(), account.size());
-}
-
-}  // namespace
-
 void hint_receivable_entries(const std::vector<const uint8_t*>& headers) {
   FileEntry* ar = _file[kFileAr];
   if (ar == nullptr || headers.empty()) return;
   const int16_t status = btrv_errno;
-  if (bt_open_for_run(ar, kModeNormal) == 0) {
-    std::vector<std::string> keys;
-    keys.reserve(headers.size());
-    for (const uint8_t* header : headers) {
-      uint8_t key[kKeyBufferSize];
-      build_receivable_key(header, key);
-      keys.emplace_back(reinterpret_cast<const char*>(key), sizeof key);
-    }
-    (void)bt_prefetch(ar, 0, keys);
-  }
+  if (bt_open_for_run(ar, kModeNormal) == 0) hint_accounts(headers);
   btrv_errno = status;  // a hint leaves the reports' statuses alone
 }
 
@@ -328,7 +305,7 @@ int has_receivable_entry() {
     answer = -1;
   } else {
     uint8_t key[kKeyBufferSize];
-    build_receivable_key(header, key);
+    build_account_key(header, key);
     const std::string name = get_text(header, case_header::name);
     const std::string account = get_text(header, case_header::account_number);
     const int st = bt_get(ar, key, kOpGetGreaterOrEqual + kOpKeyOnlyBias, 0);

@@ -74,6 +74,28 @@ class EngineTest : public ::testing::TestWithParam<Engine> {
 
 std::string engine_name(const ::testing::TestParamInfo<Engine>& info);
 
+// A fixture of its own run once per engine (INSTANTIATE_ENGINES): the
+// engine is chosen before the fixture's SetUp and given up after its
+// TearDown; the server's run is skipped, with the reason, when no test
+// server is configured.
+template <typename Fixture>
+class OnEachEngine : public Fixture, public ::testing::WithParamInterface<Engine> {
+ protected:
+  void SetUp() override {
+    choice_ = std::make_unique<EngineChoice>(GetParam());
+    if (!choice_->available())
+      GTEST_SKIP() << "no test database server: set ZT_TEST_PGSERVER to a connection string (make test starts one)";
+    Fixture::SetUp();
+  }
+  void TearDown() override {
+    if (choice_->available()) Fixture::TearDown();
+    choice_.reset();
+  }
+
+ private:
+  std::unique_ptr<EngineChoice> choice_;
+};
+
 #define INSTANTIATE_ENGINES(suite) \
   INSTANTIATE_TEST_SUITE_P(Engines, suite, ::testing::Values(::zt::Engine::kSqlite, ::zt::Engine::kServer), \
                            ::zt::engine_name)
