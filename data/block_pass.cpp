@@ -40,9 +40,13 @@ int run_block_pass(const BlockPass& pass) {
   RecordBlock* ahead = &second;
   Filled state = fill(pass, in_hand, size);
   ask_for(pass, *in_hand);
+  // The first block is handled before the next is read: its look-ups tell
+  // the record manager how many rows each of the next block's takes.
+  bool first_block = true;
   for (;;) {
     Filled ahead_state;
-    const bool read_ahead = !state.ended && !pass.one_by_one;
+    const bool read_ahead = !state.ended && !pass.one_by_one && !first_block;
+    first_block = false;
     if (read_ahead) {
       ahead_state = fill(pass, ahead, size);
       ask_for(pass, *ahead);
@@ -61,6 +65,7 @@ int run_block_pass(const BlockPass& pass) {
       state = ahead_state;
     } else {
       state = fill(pass, in_hand, size);
+      ask_for(pass, *in_hand);
     }
   }
 }

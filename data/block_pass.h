@@ -2,11 +2,13 @@
 // (with whatever repositionings it makes) fill a block of the records it
 // hands out, the record manager is told what the block's records will look
 // up (bt_prefetch), and each record is then put back into the buffer and
-// handled as if just read.  The next block is read and asked for before
-// the one in hand is handled, so that the server reads its look-ups while
-// the client handles the block before.  The end of the reading (its
-// status in btrv_errno) is met once every record read before it was
-// handled; a pass the handling ends leaves the records read ahead unused.
+// handled as if just read.  From the second block on, the next block is
+// read and asked for before the one in hand is handled, so that the server
+// reads its look-ups while the client handles the block before; the first
+// block is handled first, its look-ups telling the record manager how many
+// rows each of the next block's takes.  The end of the reading (its status
+// in btrv_errno) is met once every record read before it was handled; a
+// pass the handling ends leaves the records read ahead unused.
 #pragma once
 
 #include <cstdint>

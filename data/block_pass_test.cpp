@@ -76,9 +76,9 @@ struct NumberedPass {
 };
 
 // 150 records: each handled once, in order, as its read left the buffer;
-// each block asked for as a whole, the next one read and asked for before
-// the block in hand is handled; the end of the reading met after the last
-// record, with its status.
+// each block asked for as a whole, the first handled before the second is
+// read, the third read and asked for before the second is handled; the end
+// of the reading met after the last record, with its status.
 TEST(BlockPass, HandsOutEveryRecordInOrderOneBlockAhead) {
   NumberedPass p(150);
   EXPECT_EQ(run_block_pass(p.pass(false)), kPassReadingEnded);
@@ -86,9 +86,9 @@ TEST(BlockPass, HandsOutEveryRecordInOrderOneBlockAhead) {
   const std::vector<std::string> handled = p.handled();
   ASSERT_EQ(handled.size(), 150u);
   for (int i = 0; i < 150; ++i) EXPECT_EQ(handled[static_cast<size_t>(i)], "h" + std::to_string(i));
-  EXPECT_LT(p.at("a0-63"), p.at("r64"));
-  EXPECT_LT(p.at("a64-127"), p.at("h0"));
-  EXPECT_LT(p.at("h63"), p.at("r128"));
+  EXPECT_LT(p.at("a0-63"), p.at("h0"));
+  EXPECT_LT(p.at("h63"), p.at("r64"));
+  EXPECT_LT(p.at("a64-127"), p.at("r128"));
   EXPECT_LT(p.at("a128-149"), p.at("h64"));
   EXPECT_EQ(p.read, 150);
 }
@@ -99,7 +99,7 @@ TEST(BlockPass, EndsWhereTheHandlingOrTheReadingEndsIt) {
   NumberedPass stopped(500);
   EXPECT_EQ(run_block_pass(stopped.pass(false, 70)), 7);
   EXPECT_EQ(stopped.handled().back(), "h70");
-  EXPECT_EQ(stopped.read, 192);  // the block in hand and the one after it
+  EXPECT_EQ(stopped.read, 192);  // the second block and the one after it
 
   NumberedPass failed(0, kStatusIoError);
   EXPECT_EQ(run_block_pass(failed.pass(false)), kPassReadingEnded);

@@ -316,7 +316,10 @@ int PgFile::prefetch_limit(int key) const {
   // longer one goes on with a read of its own, where reading as much for
   // every key would fetch rows that are mostly not used.
   std::vector<int> uses = hint_used_[static_cast<size_t>(key + 1)];
-  if (uses.empty()) return is_unique(static_cast<size_t>(key)) ? 1 : 8;
+  if (uses.empty()) {
+    if (int last = hint_limit_[static_cast<size_t>(key + 1)]; last > 0) return last;
+    return is_unique(static_cast<size_t>(key)) ? 1 : 8;
+  }
   const auto at = uses.begin() + static_cast<std::ptrdiff_t>(uses.size() * 7 / 8);
   std::nth_element(uses.begin(), at, uses.end());
   const int used = *at;
@@ -332,6 +335,7 @@ int PgFile::prefetch(int key, const std::vector<std::string>& ordered_keys) {
   if (!may_hint() || hint_where() != kStatusOk) return kStatusOk;  // a hint not sent serves nothing
   const int limit = prefetch_limit(key);
   hint_used_[static_cast<size_t>(key + 1)].clear();
+  hint_limit_[static_cast<size_t>(key + 1)] = limit;
   return look_ahead_.send_keys(id_, key, is_unique(static_cast<size_t>(key)), limit, ordered_keys, g_server_writes);
 }
 

@@ -36,6 +36,7 @@ class PgFile : public StoredFile {
         batch_(batch_inserts),
         fresh_used_((spec_.keys.size() + 1) * kSeekModes),
         hint_used_(spec_.keys.size() + 1),
+        hint_limit_(spec_.keys.size() + 1, 0),
         look_ahead_(conn_) {}
   // Rolls back what is left open and lets go of the open lock.
   ~PgFile() override;
@@ -173,6 +174,9 @@ class PgFile : public StoredFile {
   // Per key (index key + 1), how many rows each scan used since the last
   // hint on that key.
   std::vector<std::vector<int>> hint_used_;
+  // Per key, the rows per key the last hint read (0 before any): a hint
+  // given before any look-up of the one before reads as many.
+  std::vector<int> hint_limit_;
 
   // What the look-ahead hints read.
   PgLookAhead look_ahead_;
