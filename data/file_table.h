@@ -89,7 +89,8 @@ uint32_t bt_getpos(FileEntry* entry);
 [[nodiscard]] int bt_reset();
 // Tells the record manager that Get Equal / Get Greater or Equal calls on
 // `key_num` with these key buffers follow (btrv_prefetch): on the database
-// server they are then read in one round trip.  A hint: its status is
+// server they are then read in one statement, while the caller goes on.
+// A hint: its status is
 // answered but not stored, and the calls that follow report for
 // themselves.
 int bt_prefetch(FileEntry* entry, int key_num, const std::vector<std::string>& key_values);

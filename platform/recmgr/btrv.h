@@ -147,15 +147,18 @@ inline constexpr int kAltSequenceSize = 1 + 8 + 256;
 // A look-ahead hint for the file open at `pos_blk`: Get Equal or Get
 // Greater or Equal calls on key `key_num` with these key buffers (each as
 // long as the key, as the call would take it) are about to follow, in any
-// order.  On the database server the entries are read now, in one round
-// trip inside the file's current read snapshot, and those calls (and the
-// Get Next calls that go on from them) are answered from what was read,
-// until the snapshot is kSnapshotMaxMs old or this process writes to a
-// file on the server; on SQLite files it does nothing.  What the calls
-// answer never changes, only how fresh a commit of another process they
-// see, within the same bound as a scan that goes on.  The current record
-// stays as it was.  Answers 0, or the status of the read (which the calls
-// that follow then meet on their own).
+// order.  On the database server the entries are asked for now, in one
+// statement the server works on while the caller goes on, and those calls
+// (and the Get Next calls that go on from them) are answered from what it
+// read, until kSnapshotMaxMs after it was asked for or until this process
+// writes to a file on the server; a hint given while the one before is
+// still on its way leaves that one in service, so that a pass may hint
+// its next block while it handles the one in hand.  On SQLite files it
+// does nothing.  What the calls answer never changes, only how fresh a
+// commit of another process they see, within the same bound as a scan
+// that goes on.  The current record stays as it was.  Answers 0, or the
+// status of asking (a read that fails later leaves the calls that follow
+// to ask on their own).
 [[nodiscard]] int btrv_prefetch(void* pos_blk, int key_num, const std::vector<std::string>& key_values);
 // The same hint for Get Direct calls on these positions.
 [[nodiscard]] int btrv_prefetch_positions(void* pos_blk, const std::vector<uint32_t>& positions);

@@ -93,12 +93,14 @@ class StoredFile {
   }
   // A hint that Get Equal / Get Greater or Equal seeks (kAtOrAfter) on
   // `key` for these ordered keys will follow.  An engine for which each
-  // seek is a round trip may read their entries now, in one go, and answer
-  // those seeks (and the scans that go on from them) from what it read,
-  // as long as its read snapshot would serve a scan (kSnapshotMaxMs) and
-  // nothing was written since by this process.  Engines that answer a
-  // seek at little cost ignore it.  Only the status of the read is
-  // answered: a hint that fails leaves the seeks to ask for themselves.
+  // seek is a round trip may ask for their entries now, in one go, and
+  // answer those seeks (and the scans that go on from them) from what it
+  // read, as long as its read snapshot would serve a scan (kSnapshotMaxMs,
+  // counted from when it asked) and nothing was written since by this
+  // process; the hint before stays in service while a new one is on its
+  // way.  Engines that answer a seek at little cost ignore it.  Only the
+  // status of asking is answered: a hint that fails leaves the seeks to
+  // ask for themselves.
   [[nodiscard]] virtual int prefetch(int key, const std::vector<std::string>& ordered_keys) {
     (void)key;
     (void)ordered_keys;
