@@ -731,8 +731,10 @@ TEST_P(RecmgrTest, TwoFilesHintingInTurnAnswerEachFromItsOwn) {
   Open other;
   ASSERT_EQ(other.open(other_path), 0);
   const std::vector<std::string> names{"ADAMS", "BAKER", "CLARK", "DAVIS", "EVANS", "FOX", "GRANT"};
-  for (size_t i = 0; i < names.size(); ++i)
-    ASSERT_EQ(other.insert(make_rec(names[i].c_str(), 1, {1, 1, 2001}, "o", kNoDate, static_cast<uint32_t>(1000 + i))), 0);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const uint32_t amount = static_cast<uint32_t>(1000 + i);
+    ASSERT_EQ(other.insert(make_rec(names[i].c_str(), 1, {1, 1, 2001}, "o", kNoDate, amount)), 0);
+  }
   auto padded = [](const std::string& n) { return (n + "          ").substr(0, 10); };
   for (int block = 0; block < 40; ++block) {
     SCOPED_TRACE(block);

@@ -25,8 +25,9 @@ class ServerLock {
   ServerLock& operator=(const ServerLock&) = delete;
 
   // Tries once to take the lock named `name` on the server that ZTSERVER
-  // names, the record manager's lock held (btrv.h's hold_record_manager): 0 when it is held now, 85 when another holder has it, 91 or 94
-  // when the server cannot be used.  Taking it again while held is 0.
+  // names, the record manager's lock held (btrv.h's hold_record_manager):
+  // 0 when it is held now, 85 when another holder has it, 91 or 94 when the
+  // server cannot be used.  Taking it again while held is 0.
   [[nodiscard]] int try_acquire(const std::string& name);
   // Lets go of it (nothing when not held).
   void release();

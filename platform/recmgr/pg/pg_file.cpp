@@ -94,9 +94,11 @@ int PgFile::work_alone() {
 // connections.  A file that goes on hinting moves to a connection of its
 // own, where the server reads its hints beside other files' hints instead
 // of one after another.
-int PgFile::hint_where() {
-  if (own_ || ++hints_sent_ <= kHintsOnSharedSession) return kStatusOk;
-  return work_alone();
+void PgFile::hint_where() {
+  if (own_ || hints_sent_ > kHintsOnSharedSession) return;
+  if (++hints_sent_ <= kHintsOnSharedSession) return;
+  // Tried once: a connection refused leaves the hints on the shared session.
+  (void)work_alone();
 }
 
 std::string PgFile::seek_sql(int key, SeekMode mode) const {
@@ -332,7 +334,8 @@ int PgFile::prefetch(int key, const std::vector<std::string>& ordered_keys) {
   if (key < 0 || key >= static_cast<int>(spec_.keys.size())) return kStatusInvalidKeyNumber;
   end_scan();
   remember_scan_use();
-  if (!may_hint() || hint_where() != kStatusOk) return kStatusOk;  // a hint not sent serves nothing
+  if (!may_hint()) return kStatusOk;
+  hint_where();
   const int limit = prefetch_limit(key);
   hint_used_[static_cast<size_t>(key + 1)].clear();
   hint_limit_[static_cast<size_t>(key + 1)] = limit;
@@ -363,7 +366,8 @@ void PgFile::note_write() { ++g_server_writes; }
 
 int PgFile::prefetch_positions(const std::vector<uint32_t>& positions) {
   end_scan();
-  if (!may_hint() || hint_where() != kStatusOk) return kStatusOk;
+  if (!may_hint()) return kStatusOk;
+  hint_where();
   return look_ahead_.send_positions(id_, positions, g_server_writes);
 }
 

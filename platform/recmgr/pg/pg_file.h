@@ -113,8 +113,8 @@ class PgFile : public StoredFile {
   // one.
   [[nodiscard]] int work_alone();
   // Before a hint is sent: moves the file to a connection of its own once
-  // it sent enough hints on the shared session.
-  [[nodiscard]] int hint_where();
+  // it sent enough hints on the shared session (tried once).
+  void hint_where();
   [[nodiscard]] int copy_rows(const std::vector<std::string_view>& records, const std::vector<OrderedKeys>& keys);
   [[nodiscard]] int open_batch();
   [[nodiscard]] int batch_written(int st);
@@ -130,7 +130,7 @@ class PgFile : public StoredFile {
   std::shared_ptr<PgSession> session_;  // holds the open lock
   PgConnection* conn_;                   // where the file's statements go
   std::unique_ptr<PgConnection> own_;    // the file's own connection, once it needed one
-  int hints_sent_ = 0;                   // on the shared session
+  int hints_sent_ = 0;                   // on the shared session (counted up to one past the bound)
   bool exclusive_;
   int id_;
   FileSpec spec_;
