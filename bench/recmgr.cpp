@@ -387,7 +387,8 @@ int main(int argc, char** argv) {
   // -2, -4), the rest in accelerated mode (mode -1, batched), each beside
   // the same through plain SQLite.  The two sides take turns, a share of
   // the records at a time, so that both meet the same load of the machine
-  // and its disk.
+  // and its disk, and go first by turns (the second finds the records the
+  // first read in the processor's cache).
   int durable = n / 10;
   std::string path = dir + "/zt1";
   if (create_file(path, case_header_file_spec()) != 0) {
@@ -402,19 +403,29 @@ int main(int argc, char** argv) {
     Raw& raw = *raw_db;
     if (BTRV(kOpOpen, pos, nullptr, nullptr, p.data(), kModeNormal) != 0) return 1;
     const int each_turn = std::max(1, durable / 20);
-    for (int from = 0; from < durable; from += each_turn) {
+    for (int from = 0, turn = 0; from < durable; from += each_turn, ++turn) {
       int to = std::min(durable, from + each_turn);
-      ours_each += ours_insert(pos, recs, from, to);
-      raw_each += raw_insert_each(raw, recs, from, to);
+      if (turn % 2 == 0) {
+        ours_each += ours_insert(pos, recs, from, to);
+        raw_each += raw_insert_each(raw, recs, from, to);
+      } else {
+        raw_each += raw_insert_each(raw, recs, from, to);
+        ours_each += ours_insert(pos, recs, from, to);
+      }
     }
     (void)BTRV(kOpClose, pos, nullptr, nullptr, nullptr, 0);
     if (BTRV(kOpOpen, pos, nullptr, nullptr, p.data(), kModeAccelerated) != 0) return 1;
     sqlite3_exec(raw.db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);  // as an accelerated file
-    const int batch_turn = std::max(1, (n - durable) / 9);
-    for (int from = durable; from < n; from += batch_turn) {
+    const int batch_turn = std::max(1, (n - durable) / 10);
+    for (int from = durable, turn = 0; from < n; from += batch_turn, ++turn) {
       int to = std::min(n, from + batch_turn);
-      ours_batch += ours_insert(pos, recs, from, to);
-      raw_batch += raw_insert_batch(raw, recs, from, to);
+      if (turn % 2 == 0) {
+        ours_batch += ours_insert(pos, recs, from, to);
+        raw_batch += raw_insert_batch(raw, recs, from, to);
+      } else {
+        raw_batch += raw_insert_batch(raw, recs, from, to);
+        ours_batch += ours_insert(pos, recs, from, to);
+      }
     }
     auto t0 = Clock::now();
     if (BTRV(kOpClose, pos, nullptr, nullptr, nullptr, 0) != 0) return 1;  // commits the last batch
