@@ -14,7 +14,8 @@
 //   equal key 0   random Get Equal by key 0
 // The inserts go in turns, a share of the records on one side and then on
 // the other; the reads run in rounds (7 unless told), the two sides taking
-// turns at going first, each figure a side's median.
+// turns at going first, each figure a side's median.  Each ratio is given
+// by the clock and by this process's processor time.
 // Plain SQLite runs with the record manager's own settings, so that the
 // ratio is the record manager's overhead: no connection mutex and no
 // memory statistics, the database read through a memory map, the same
@@ -25,6 +26,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +46,27 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+// Time spent: on the clock, and on the processor (this process's own, which
+// a busy machine disturbs less).
+double cpu_seconds() {
+  timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+struct Spent {
+  double wall = 0, cpu = 0;
+  Spent& operator+=(const Spent& o) {
+    wall += o.wall;
+    cpu += o.cpu;
+    return *this;
+  }
+};
+struct Mark {
+  Clock::time_point wall = Clock::now();
+  double cpu = cpu_seconds();
+  Spent spent() const { return {seconds_since(wall), cpu_seconds() - cpu}; }
+};
 
 constexpr int kRecLen = 937;
 
@@ -199,16 +223,20 @@ struct Raw {
   }
 };
 
+// Records per second on each side, by the clock and by the processor.
 struct Figure {
   const char* what;
-  double ours, raw;
+  double ours, raw, ours_cpu, raw_cpu;
 };
+Figure figure(const char* what, double records, const Spent& ours, const Spent& raw) {
+  return {what, records / ours.wall, records / raw.wall, records / ours.cpu, records / raw.cpu};
+}
 
 // An order-sensitive digest of the records a scan met (their account
 // numbers), so that both sides are seen to read the same rows in the same
 // order.
 struct Scanned {
-  double rate = 0;
+  Spent spent;
   uint64_t digest = 0;
 };
 void add_to_digest(uint64_t* digest, const char* record) {
@@ -217,18 +245,23 @@ void add_to_digest(uint64_t* digest, const char* record) {
   *digest = *digest * 1099511628211ULL + account;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+// Each of wall and processor time's median over the rounds.
+Spent median(std::vector<Spent> v) {
+  Spent m;
+  std::sort(v.begin(), v.end(), [](const Spent& a, const Spent& b) { return a.wall < b.wall; });
+  m.wall = v[v.size() / 2].wall;
+  std::sort(v.begin(), v.end(), [](const Spent& a, const Spent& b) { return a.cpu < b.cpu; });
+  m.cpu = v[v.size() / 2].cpu;
+  return m;
 }
 
 // The record manager's side.  Each phase is a function of its own, so
 // that a profile splits the time by phase and side.
 
-// Seconds taken to insert records [from, to).
-[[gnu::noinline]] double ours_insert(char* pos, const std::vector<std::string>& recs, int from, int to) {
+// The time taken to insert records [from, to).
+[[gnu::noinline]] Spent ours_insert(char* pos, const std::vector<std::string>& recs, int from, int to) {
   char key[zt::kKeyBufferSize + 1] = {};
-  auto t0 = Clock::now();
+  Mark t0;
   for (int i = from; i < to; ++i) {
     uint16_t len = kRecLen;
     int st = zt::BTRV(zt::kOpInsert, pos, const_cast<char*>(recs[i].data()), &len, key, 0);
@@ -237,7 +270,7 @@ double median(std::vector<double> v) {
       std::exit(1);
     }
   }
-  return seconds_since(t0);
+  return t0.spent();
 }
 
 // Get First + Get Next by key 1 through the whole file.
@@ -245,7 +278,7 @@ double median(std::vector<double> v) {
   std::string buf(kRecLen, '\0');
   char key[zt::kKeyBufferSize + 1] = {};
   Scanned s;
-  auto t0 = Clock::now();
+  Mark t0;
   int seen = 0;
   uint16_t len = kRecLen;
   for (int st = zt::BTRV(zt::kOpGetFirst, pos, buf.data(), &len, key, 1); st == 0;
@@ -253,15 +286,15 @@ double median(std::vector<double> v) {
     add_to_digest(&s.digest, buf.data());
     ++seen;
   }
-  s.rate = seen / seconds_since(t0);
+  s.spent = t0.spent();
   if (seen != n) std::fprintf(stderr, "scan saw %d of %d\n", seen, n);
   return s;
 }
 
-[[gnu::noinline]] double ours_equal(char* pos, const std::vector<std::string>& recs, const std::vector<int>& picks) {
+[[gnu::noinline]] Spent ours_equal(char* pos, const std::vector<std::string>& recs, const std::vector<int>& picks) {
   std::string buf(kRecLen, '\0');
   char key[zt::kKeyBufferSize + 1] = {};
-  auto t0 = Clock::now();
+  Mark t0;
   for (int i : picks) {
     std::memcpy(key, recs[i].data() + 1, 39);
     uint16_t len = kRecLen;
@@ -270,27 +303,27 @@ double median(std::vector<double> v) {
       std::exit(1);
     }
   }
-  return picks.size() / seconds_since(t0);
+  return t0.spent();
 }
 
 // Plain SQLite's side.
 
-// Every record one committed transaction; seconds taken.
-[[gnu::noinline]] double raw_insert_each(Raw& raw, const std::vector<std::string>& recs, int from, int to) {
-  auto t0 = Clock::now();
+// Every record one committed transaction; the time taken.
+[[gnu::noinline]] Spent raw_insert_each(Raw& raw, const std::vector<std::string>& recs, int from, int to) {
+  Mark t0;
   for (int i = from; i < to; ++i) {
     Raw::step(raw.begin, "begin");
     raw.insert(recs[i]);
     Raw::step(raw.commit, "commit");
   }
-  return seconds_since(t0);
+  return t0.spent();
 }
 
 // The records in batches as an accelerated file keeps them: the first
 // insert begins one, which is committed once it holds a number of writes
-// or has reached an age; seconds taken.
-[[gnu::noinline]] double raw_insert_batch(Raw& raw, const std::vector<std::string>& recs, int from, int to) {
-  auto t0 = Clock::now();
+// or has reached an age; the time taken.
+[[gnu::noinline]] Spent raw_insert_batch(Raw& raw, const std::vector<std::string>& recs, int from, int to) {
+  Mark t0;
   for (int i = from; i < to; ++i) {
     if (!raw.batch_open) {
       Raw::step(raw.begin, "begin");
@@ -304,16 +337,16 @@ double median(std::vector<double> v) {
       raw.batch_open = false;
     }
   }
-  return seconds_since(t0);
+  return t0.spent();
 }
 
 // Commits the last batch and closes the database, as Close of an
-// accelerated file does; seconds taken.
-double raw_end_batch(std::unique_ptr<Raw> raw) {
-  auto t0 = Clock::now();
+// accelerated file does; the time taken.
+Spent raw_end_batch(std::unique_ptr<Raw> raw) {
+  Mark t0;
   if (raw->batch_open) Raw::step(raw->commit, "commit");
   raw.reset();
-  return seconds_since(t0);
+  return t0.spent();
 }
 
 // The same rows through the same join, in one read transaction (a scan of
@@ -328,7 +361,7 @@ double raw_end_batch(std::unique_ptr<Raw> raw) {
                      "ORDER BY x.k, x.id",
                      -1, &scan, nullptr);
   Scanned s;
-  auto t0 = Clock::now();
+  Mark t0;
   int seen = 0;
   while (sqlite3_step(scan) == SQLITE_ROW) {
     std::memcpy(buf.data(), sqlite3_column_blob(scan, 2), sqlite3_column_bytes(scan, 2));
@@ -336,13 +369,13 @@ double raw_end_batch(std::unique_ptr<Raw> raw) {
     add_to_digest(&s.digest, buf.data());
     ++seen;
   }
-  s.rate = seen / seconds_since(t0);
+  s.spent = t0.spent();
   sqlite3_finalize(scan);
   sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   return s;
 }
 
-[[gnu::noinline]] double raw_equal(sqlite3* db, const std::vector<std::string>& recs, const std::vector<int>& picks) {
+[[gnu::noinline]] Spent raw_equal(sqlite3* db, const std::vector<std::string>& recs, const std::vector<int>& picks) {
   std::string buf(kRecLen, '\0');
   char key[zt::kKeyBufferSize + 1] = {};
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
@@ -350,7 +383,7 @@ double raw_end_batch(std::unique_ptr<Raw> raw) {
   sqlite3_prepare_v2(db, "SELECT x.k, r.data FROM key_0 AS x CROSS JOIN records AS r ON r.id = x.id WHERE x.k = ?1",
                      -1, &eq, nullptr);
   std::string key_buf;
-  auto t0 = Clock::now();
+  Mark t0;
   for (int i : picks) {
     const std::string& k = raw_key(recs[i], 0, &key_buf);
     sqlite3_bind_blob(eq, 1, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
@@ -362,10 +395,10 @@ double raw_end_batch(std::unique_ptr<Raw> raw) {
     std::memcpy(key, sqlite3_column_blob(eq, 0), sqlite3_column_bytes(eq, 0));
     sqlite3_reset(eq);
   }
-  double rate = picks.size() / seconds_since(t0);
+  Spent spent = t0.spent();
   sqlite3_finalize(eq);
   sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-  return rate;
+  return spent;
 }
 
 }  // namespace
@@ -397,7 +430,7 @@ int main(int argc, char** argv) {
   }
   char pos[kPosBlockSize] = {};
   std::string p = path;
-  double ours_each = 0, raw_each = 0, ours_batch = 0, raw_batch = 0;
+  Spent ours_each, raw_each, ours_batch, raw_batch;
   {
     auto raw_db = std::make_unique<Raw>(dir + "/raw");
     Raw& raw = *raw_db;
@@ -427,13 +460,13 @@ int main(int argc, char** argv) {
         ours_batch += ours_insert(pos, recs, from, to);
       }
     }
-    auto t0 = Clock::now();
+    Mark t0;
     if (BTRV(kOpClose, pos, nullptr, nullptr, nullptr, 0) != 0) return 1;  // commits the last batch
-    ours_batch += seconds_since(t0);
+    ours_batch += t0.spent();
     raw_batch += raw_end_batch(std::move(raw_db));
   }
-  figures.push_back({"insert each", durable / ours_each, durable / raw_each});
-  figures.push_back({"insert batch", (n - durable) / ours_batch, (n - durable) / raw_batch});
+  figures.push_back(figure("insert each", durable, ours_each, raw_each));
+  figures.push_back(figure("insert batch", n - durable, ours_batch, raw_batch));
   if (BTRV(kOpOpen, pos, nullptr, nullptr, p.data(), kModeReadOnly) != 0) return 1;
 
   // The reads, in rounds that take turns at going first, so that neither
@@ -443,7 +476,7 @@ int main(int argc, char** argv) {
   std::mt19937 rng(7);
   std::vector<int> picks(n / 2);
   for (int& i : picks) i = static_cast<int>(rng() % n);
-  std::vector<double> scan_ours, scan_raw, equal_ours, equal_raw;
+  std::vector<Spent> scan_ours, scan_raw, equal_ours, equal_raw;
   bool same_order = true;
   for (int r = 0; r < rounds; ++r) {
     Scanned ours, raw;
@@ -458,22 +491,24 @@ int main(int argc, char** argv) {
       equal_raw.push_back(raw_equal(db, recs, picks));
       equal_ours.push_back(ours_equal(pos, recs, picks));
     }
-    scan_ours.push_back(ours.rate);
-    scan_raw.push_back(raw.rate);
+    scan_ours.push_back(ours.spent);
+    scan_raw.push_back(raw.spent);
     same_order = same_order && ours.digest == raw.digest;
   }
   if (!same_order) std::fprintf(stderr, "the two scans met the records in different orders\n");
   sqlite3_close(db);
-  figures.push_back({"scan key 1", median(scan_ours), median(scan_raw)});
-  figures.push_back({"equal key 0", median(equal_ours), median(equal_raw)});
+  figures.push_back(figure("scan key 1", n, median(scan_ours), median(scan_raw)));
+  figures.push_back(figure("equal key 0", static_cast<double>(picks.size()), median(equal_ours), median(equal_raw)));
   (void)BTRV(kOpClose, pos, nullptr, nullptr, nullptr, 0);
 
   std::printf("record manager, %d case header records of %d bytes, 13 keys\n", n, kRecLen);
-  std::printf("%-14s %14s %14s %8s\n", "", "ours rec/s", "sqlite rec/s", "ratio");
-  for (const Figure& f : figures) std::printf("%-14s %14.0f %14.0f %8.2f\n", f.what, f.ours, f.raw, f.ours / f.raw);
+  std::printf("%-14s %14s %14s %8s %10s\n", "", "ours rec/s", "sqlite rec/s", "ratio", "cpu ratio");
+  for (const Figure& f : figures)
+    std::printf("%-14s %14.0f %14.0f %8.2f %10.2f\n", f.what, f.ours, f.raw, f.ours / f.raw, f.ours_cpu / f.raw_cpu);
   std::printf("insert each: the first %d records, each committed before the call returns (mode 0);\n"
               "insert batch: the other %d in accelerated mode (mode -1) against transactions committed\n"
-              "at the same bounds; scan and equal: the median of %d rounds\n",
+              "at the same bounds; scan and equal: the median of %d rounds; cpu ratio: the same by\n"
+              "this process's processor time, which a busy machine disturbs less\n",
               durable, n - durable, rounds);
   std::string cmd = "rm -rf '" + dir + "'";
   if (std::system(cmd.c_str()) != 0) return 1;
