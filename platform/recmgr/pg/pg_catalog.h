@@ -32,22 +32,29 @@ std::string pg_param(int n);
 // for once per process and server).  `*reused` as for shared_session().
 [[nodiscard]] int catalog_session(std::shared_ptr<PgSession>* out, bool* reused);
 
-// Runs `work` on the shared session (whole-file work: create, drop,
-// look-ups); once more on a fresh session when the one kept turns out to
-// be lost (the server was restarted since it was last used).
+// Runs `work` with the shared session; once more on a fresh session when
+// the one kept turns out to be lost (the server was restarted since it was
+// last used) and `work` answered 91 for it.
 template <typename Work>
-[[nodiscard]] int with_admin(Work work) {
+[[nodiscard]] int with_shared_session(Work work) {
   int st = kStatusOk;
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::shared_ptr<PgSession> s;
     bool reused = false;
     st = catalog_session(&s, &reused);
     if (st != kStatusOk) return st;
-    st = work(*s);
+    st = work(s);
     if (st != kStatusServerUnreachable || !reused) return st;
     forget_shared_session(s);
   }
   return st;
+}
+
+// Whole-file work (create, drop, look-ups) on the shared session, as
+// with_shared_session.
+template <typename Work>
+[[nodiscard]] int with_admin(Work work) {
+  return with_shared_session([&](const std::shared_ptr<PgSession>& s) -> int { return work(*s); });
 }
 
 // The SQL of the table set of file `id` with `spec`.

@@ -150,17 +150,9 @@ int PgEngine::exists(const std::string& given, bool* exists) {
 int PgEngine::open(const std::string& given, bool exclusive, int wait_ms, bool batch_inserts,
                    std::unique_ptr<StoredFile>* file) {
   const std::string path = absolute_path(given);
-  int st = kStatusOk;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    std::shared_ptr<PgSession> s;
-    bool reused = false;
-    st = catalog_session(&s, &reused);
-    if (st != kStatusOk) return st;
-    st = open_on(s, path, exclusive, wait_ms, batch_inserts, file);
-    if (st != kStatusServerUnreachable || !reused) return st;
-    forget_shared_session(s);  // lost since it was last used: once more on a fresh one
-  }
-  return st;
+  return with_shared_session([&](const std::shared_ptr<PgSession>& s) -> int {
+    return open_on(s, path, exclusive, wait_ms, batch_inserts, file);
+  });
 }
 
 int PgEngine::open_on(const std::shared_ptr<PgSession>& shared, const std::string& path, bool exclusive,
