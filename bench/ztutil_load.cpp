@@ -37,6 +37,7 @@
 #include "data/package_files.h"
 #include "data/record_images.h"
 #include "platform/recmgr/key_codec.h"
+#include "platform/recmgr/pg/pg_copy_format.h"
 #include "platform/recmgr/pg_connection.h"
 #include "platform/recmgr/recmgr_testutil.h"
 #include "util/dates.h"
@@ -149,31 +150,6 @@ double plain_sqlite(const std::string& path, int n) {
   return s;
 }
 
-// PostgreSQL's binary COPY format.
-void put_u16(std::string* out, uint16_t v) {
-  out->push_back(static_cast<char>(v >> 8));
-  out->push_back(static_cast<char>(v & 0xFF));
-}
-void put_u32(std::string* out, uint32_t v) {
-  put_u16(out, static_cast<uint16_t>(v >> 16));
-  put_u16(out, static_cast<uint16_t>(v & 0xFFFF));
-}
-void put_field(std::string* out, std::string_view b) {
-  put_u32(out, static_cast<uint32_t>(b.size()));
-  out->append(b);
-}
-void put_bigint(std::string* out, int64_t v) {
-  put_u32(out, 8);
-  put_u32(out, static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32));
-  put_u32(out, static_cast<uint32_t>(static_cast<uint64_t>(v)));
-}
-std::string copy_header() {
-  static const char kSignature[] = "PGCOPY\n\377\r\n";
-  std::string out(kSignature, sizeof kSignature);
-  put_u32(&out, 0);
-  put_u32(&out, 0);
-  return out;
-}
 
 // The same records into tables laid out as the record manager lays them on
 // the server, by one plain COPY per table in one transaction; the seconds,
@@ -194,27 +170,27 @@ double plain_copy(const std::string& server, int n) {
   std::vector<std::string> records;
   for (int i = 0; i < n; ++i) records.push_back(make_record(rng, i));
   auto t0 = Clock::now();
-  std::string rows = copy_header();
-  std::vector<std::string> key_rows(spec.keys.size(), copy_header());
+  std::string rows = zt::copy_header();
+  std::vector<std::string> key_rows(spec.keys.size(), zt::copy_header());
   for (int i = 0; i < n; ++i) {
-    put_u16(&rows, 2);
-    put_bigint(&rows, i + 1);
-    put_field(&rows, records[i]);
+    zt::put_field_count(&rows, 2);
+    zt::put_bigint(&rows, i + 1);
+    zt::put_bytes(&rows, records[i]);
     const uint8_t* rec = reinterpret_cast<const uint8_t*>(records[i].data());
     for (size_t k = 0; k < spec.keys.size(); ++k) {
       const std::string stored = zt::extract_key(spec, spec.keys[k], rec);
       const uint8_t* st = reinterpret_cast<const uint8_t*>(stored.data());
       if (zt::is_null_key(spec.keys[k], st)) continue;
-      put_u16(&key_rows[k], 2);
-      put_field(&key_rows[k], zt::encode_key(spec, spec.keys[k], st));
-      put_bigint(&key_rows[k], i + 1);
+      zt::put_field_count(&key_rows[k], 2);
+      zt::put_bytes(&key_rows[k], zt::encode_key(spec, spec.keys[k], st));
+      zt::put_bigint(&key_rows[k], i + 1);
     }
   }
-  put_u16(&rows, 0xFFFF);
+  zt::put_trailer(&rows);
   if (c.exec_simple("BEGIN") != 0 || c.copy_in("COPY plain_rec (pos, data) FROM STDIN (FORMAT binary)", rows) != 0)
     return -1;
   for (size_t k = 0; k < spec.keys.size(); ++k) {
-    put_u16(&key_rows[k], 0xFFFF);
+    zt::put_trailer(&key_rows[k]);
     const std::string copy = "COPY plain_key_" + std::to_string(k) + " (k, pos) FROM STDIN (FORMAT binary)";
     if (c.copy_in(copy, key_rows[k]) != 0) return -1;
   }

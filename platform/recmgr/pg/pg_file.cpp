@@ -4,6 +4,7 @@
 
 #include "platform/recmgr/btrv.h"
 #include "platform/recmgr/pg/pg_catalog.h"
+#include "platform/recmgr/pg/pg_copy_format.h"
 
 namespace zt {
 
@@ -32,35 +33,6 @@ constexpr int kHintsOnSharedSession = 16;
 // Fewer records than this go in one by one: COPY's own statements would
 // cost as much.
 constexpr size_t kCopyMinRecords = 8;
-
-// PostgreSQL's binary COPY format: a header, per row the field count and
-// each field as its length and bytes (integers in network byte order), and
-// a trailer.
-void put_u16(std::string* out, uint16_t v) {
-  out->push_back(static_cast<char>(v >> 8));
-  out->push_back(static_cast<char>(v & 0xFF));
-}
-void put_u32(std::string* out, uint32_t v) {
-  put_u16(out, static_cast<uint16_t>(v >> 16));
-  put_u16(out, static_cast<uint16_t>(v & 0xFFFF));
-}
-void put_bigint(std::string* out, int64_t v) {
-  put_u32(out, 8);
-  put_u32(out, static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32));
-  put_u32(out, static_cast<uint32_t>(static_cast<uint64_t>(v) & 0xFFFFFFFFu));
-}
-void put_bytes(std::string* out, std::string_view b) {
-  put_u32(out, static_cast<uint32_t>(b.size()));
-  out->append(b);
-}
-std::string copy_header() {
-  static const char kSignature[] = "PGCOPY\n\377\r\n";
-  std::string out(kSignature, sizeof kSignature);  // with its closing NUL, as the format has it
-  put_u32(&out, 0);  // flags
-  put_u32(&out, 0);  // header extension length
-  return out;
-}
-void put_trailer(std::string* out) { put_u16(out, 0xFFFF); }
 
 }  // namespace
 
@@ -496,7 +468,7 @@ int PgFile::copy_rows(const std::vector<std::string_view>& records, const std::v
   }
   std::string rows = copy_header();
   for (size_t i = 0; i < records.size(); ++i) {
-    put_u16(&rows, 2);
+    put_field_count(&rows, 2);
     put_bigint(&rows, positions[i]);
     put_bytes(&rows, records[i]);
   }
@@ -507,7 +479,7 @@ int PgFile::copy_rows(const std::vector<std::string_view>& records, const std::v
     bool any = false;
     for (size_t i = 0; i < records.size(); ++i) {
       if (k >= keys[i].size() || !keys[i][k].has_value()) continue;
-      put_u16(&rows, 2);
+      put_field_count(&rows, 2);
       put_bytes(&rows, *keys[i][k]);
       put_bigint(&rows, positions[i]);
       any = true;
